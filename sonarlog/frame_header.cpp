@@ -15,8 +15,11 @@ static_assert(f::SOUNDING_TIME + 4 == FRAME_HEADER_SIZE);
 frame_header decode_frame_header(const unsigned char* bytes) {
   frame_header h;
   h.frame_offset = load_u32le(bytes + f::FRAME_OFFSET);
-  for (std::size_t c = 0; c < CHANNEL_COUNT; ++c)
-    h.last_frame_offset[c] = load_u32le(bytes + f::LAST_FRAME_OFFSET + 4 * c);
+  const unsigned char* slot = bytes + f::LAST_FRAME_OFFSET;
+  for (std::uint32_t& offset : h.last_frame_offset) {
+    offset = load_u32le(slot);
+    slot += 4;
+  }
   h.block_size = load_u16le(bytes + f::BLOCK_SIZE);
   h.previous_block_size = load_u16le(bytes + f::PREVIOUS_BLOCK_SIZE);
   h.channel = load_u16le(bytes + f::CHANNEL);
@@ -33,8 +36,14 @@ frame_header decode_frame_header(const unsigned char* bytes) {
 
 void encode_frame_header(const frame_header& h, unsigned char* bytes) {
   store_u32le(bytes + f::FRAME_OFFSET, h.frame_offset);
-  for (std::size_t c = 0; c < CHANNEL_COUNT; ++c)
-    store_u32le(bytes + f::LAST_FRAME_OFFSET + 4 * c, h.last_frame_offset[c]);
+  // Over the table itself, with no count of its own to get wrong: a
+  // seventh entry would land on block_size, which is written next with the
+  // very bytes the struct holds there, so no output could show it.
+  unsigned char* slot = bytes + f::LAST_FRAME_OFFSET;
+  for (std::uint32_t offset : h.last_frame_offset) {
+    store_u32le(slot, offset);
+    slot += 4;
+  }
   store_u16le(bytes + f::BLOCK_SIZE, h.block_size);
   store_u16le(bytes + f::PREVIOUS_BLOCK_SIZE, h.previous_block_size);
   store_u16le(bytes + f::CHANNEL, h.channel);
