@@ -143,7 +143,7 @@ TEST(frame_walk, read_error_after_the_frames_read_whole) {
   } cases[] = {
       {"in the file header", 3},
       {"in the first frame", FILE_HEADER_SIZE + 100},
-      {"in the first block", 500000},
+      {"in the first block", WALK_BLOCK_SIZE / 2},
       {"in a later block", WALK_BLOCK_SIZE + 1000},
   };
   for (const auto& c : cases) {
