@@ -65,8 +65,9 @@ inline constexpr double MERCATOR_RADIUS = 6356752.3142;
 /// previous block sizes, one fixed packet size per channel (side-scan the
 /// largest), depths drifting between 3 and 60 feet with an occasional zero
 /// reading, speeds of 0 to 15, and the recorded values above along a smooth
-/// track, the bottom always above the displayed range's lower limit. The same settings give the same bytes on every host. Returns 1 on
-/// success, 0 when a write failed.
+/// track, the bottom always above the displayed range's lower limit. The
+/// same settings give the same bytes on every host. Returns 1 on success,
+/// 0 when a write failed.
 [[nodiscard]] int write_generated_log(std::FILE* out,
                                       const generator_settings& settings);
 
