@@ -55,11 +55,12 @@ function job_ended(lane, token) {
   }
 }
 
-// Stops the job on `lane` at once.
+// Stops the job on `lane` at once; an idle lane keeps its worker.
 function stop_job(lane) {
   const job = page.jobs.get(lane);
+  if (!job) return;
   stop_lane(lane);
-  if (job) job_ended(lane, job.token);
+  job_ended(lane, job.token);
 }
 
 // Progress of the job on `lane`; the bar follows the latest job started.
@@ -276,8 +277,11 @@ function show_warning(warning) {
 // The library answers at once with the copy's name and an estimate from
 // the profile; the exact figure follows from a walk of the log, which a
 // later change cancels rather than queues.
-async function selection_changed() {
+async function selection_changed(event) {
   if (!page.log) return;
+  // Typing waits for a pause before the log is read again; a tick or a
+  // drag does not.
+  const delay = event && event.type === "input" ? PLAN_DELAY_MS : 0;
   const args = copy_args();
   const key = JSON.stringify(args);
   page.key = key;
@@ -304,7 +308,7 @@ async function selection_changed() {
     set_plan("estimate", "About " + size_text(answer.frames, answer.bytes) +
              ", estimated from the charts; the exact figure follows.");
     show_warning(answer.warning);
-    page.plan_timer = setTimeout(run_exact_plan, PLAN_DELAY_MS);
+    page.plan_timer = setTimeout(run_exact_plan, delay);
   }
   update_save_button();
 }
@@ -312,6 +316,7 @@ async function selection_changed() {
 async function run_exact_plan() {
   const key = page.key;
   const file = page.file;
+  const started = performance.now();
   const job = job_started("plan", "Working out the copy's exact size");
   const answer = await lane_request("plan", { type: "plan", file, args: JSON.parse(key) },
                                     progress_of("plan"));
@@ -327,6 +332,8 @@ async function run_exact_plan() {
     set_plan("refused", answer.text.trim(), true);
     return;
   }
+  // How long the exact figure took, for the benchmark.
+  document.body.dataset.plan_ms = String(performance.now() - started);
   page.plan = answer;
   set_plan("ready", "The copy will have " + size_text(answer.frames, answer.bytes) + ".");
   $("plan").dataset.frames = String(answer.frames);
@@ -449,6 +456,7 @@ function show_saved(answer, handle) {
   document.body.dataset.run_ms = String(answer.run_ms);
   if (!answer.streamed) download(answer.blob, answer.name);
   set_status("Saved " + answer.name + " (" + format_bytes(answer.size) + ").", false);
+  document.body.dataset.saved_to = answer.streamed ? "file" : "download";
   document.body.dataset.saved = answer.name;
 }
 

@@ -261,8 +261,9 @@ async function fill_read_ahead(file, position, length) {
     while (filled < want) {
       const { value, done } = await stream_read.reader.read(
           new Uint8Array(buffer, filled, want - filled));
+      // The buffer handed to the stream comes back in `value`, even at the end.
+      if (value) buffer = value.buffer;
       if (done) break;
-      buffer = value.buffer;
       filled += value.byteLength;
     }
   } catch (error) {

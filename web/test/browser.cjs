@@ -30,6 +30,8 @@ function start_recording_proxy(background) {
     background.push("proxy: CONNECT " + request.url);
     socket.end("HTTP/1.1 403 Forbidden\r\n\r\n");
   });
+  // The browser may drop a connection it no longer wants at any time.
+  server.on("connection", (socket) => socket.on("error", () => {}));
   return new Promise((resolve) => {
     server.listen(0, "127.0.0.1", () => resolve(server));
   });

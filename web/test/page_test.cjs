@@ -329,6 +329,8 @@ function serve_page() {
     response.writeHead(200, { "content-type": "text/html; charset=utf-8" });
     response.end(html);
   });
+  // The browser may drop a connection it no longer wants at any time.
+  server.on("connection", (socket) => socket.on("error", () => {}));
   return new Promise((resolve) => server.listen(0, "127.0.0.1", () => resolve(server)));
 }
 
