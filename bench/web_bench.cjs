@@ -1,28 +1,42 @@
 #!/usr/bin/env node
-// Times the page against the native tool on generated logs, in the same run:
+// Times the page against the browser's own floors and the native tool on
+// generated logs, in one run and one browser:
 //
-//   bench/web_bench.cjs [--rounds N] [--page HTML] [--native BUILD] [--modules DIR] [SIZE ...]
+//   bench/web_bench.cjs [--rounds N] [--page HTML] [--before HTML] [--native BUILD]
+//                       [--modules DIR] [SIZE ...]
 //
 // SIZE is what make_test_log takes (default 256M and 1G); HTML the built
-// page (build/web/logtrim.html), BUILD a native release build
-// (build/release), DIR where web/test/install_node_modules.sh put
-// puppeteer-core (build/npm/node_modules).
+// page (build/web/logtrim.html); --before an earlier build of the page,
+// timed in the same rounds; BUILD a native release build (build/release);
+// DIR where web/test/install_node_modules.sh put puppeteer-core
+// (build/npm/node_modules).
 //
-// The page's scan is the time from handing the file to its chooser to the
-// summary shown; its copy the time from pressing Save (whole log, -c 0:-1)
-// to the download complete. The tool's are `logtrim LOG` and
-// `logtrim -c 0:-1 LOG`, its whole runs. Each round runs the tool, then the
-// page, on a log in a fresh folder on tmpfs (/dev/shm) with its page cache
-// warm; the medians of the rounds and their ratios are printed, and the
-// peak memory of the page, in one more scan and copy: the JavaScript heaps
-// of the page and its worker as Chromium reports them (sampled every 50 ms),
-// and the peak resident memory of the renderer process that runs both. A
-// last row gives what reading the file alone costs in the browser, the
-// floor under both.
+// The pages and the floors are served from a loopback address, so that
+// they have an origin and with it a private file system: the page saves
+// its copy into a file of it, handed over in place of the save picker's,
+// as it would into a file the user picked. A page without that path
+// downloads its copy as a Blob.
+//
+// What is timed, each round, with the log in a fresh folder on tmpfs
+// (/dev/shm) and its page cache warm:
+// - open: from handing the file to the page's chooser to the charts shown;
+// - plan: from ticking P to the exact figure of the copy shown;
+// - copy: from pressing the button that starts the whole copy (-c 0:-1) to
+//   the file complete (closed, or its download complete);
+// - the read floor: a worker reads the File once through its stream into
+//   one reused buffer and does nothing else;
+// - the copy floors: the same read, every byte written once to a file of
+//   the private file system, or once into a Blob that is then downloaded;
+// - the native tool: `logtrim LOG` and `logtrim -c 0:-1 LOG`, whole runs.
+// Medians of the rounds are printed, each against its floor and the tool.
+// One more copy of each page, untimed, samples the resident memory of all
+// the browser's processes together, every 50 ms, against its level just
+// before the copy starts.
 "use strict";
 
 const child_process = require("child_process");
 const fs = require("fs");
+const http = require("http");
 const os = require("os");
 const path = require("path");
 
@@ -33,6 +47,7 @@ function parse_options(argv) {
   const options = {
     rounds: 3,
     page: path.join(REPO, "build/web/logtrim.html"),
+    before: null,
     native: path.join(REPO, "build/release"),
     modules: path.join(REPO, "build/npm/node_modules"),
     sizes: [],
@@ -49,7 +64,6 @@ function parse_options(argv) {
 
 const options = parse_options(process.argv.slice(2));
 const puppeteer = require(path.join(path.resolve(options.modules), "puppeteer-core"));
-const page_url = "file://" + path.resolve(options.page);
 
 const median = (values) => {
   const sorted = [...values].sort((a, b) => a - b);
@@ -57,7 +71,7 @@ const median = (values) => {
   return sorted.length % 2 ? sorted[mid] : (sorted[mid - 1] + sorted[mid]) / 2;
 };
 const seconds = () => Number(process.hrtime.bigint()) / 1e9;
-const mib = (bytes) => (bytes / 1048576).toFixed(1) + " MiB";
+const mib = (bytes) => (bytes / 1048576).toFixed(0) + " MiB";
 
 function timed_native(args, cwd) {
   const start = seconds();
@@ -72,232 +86,312 @@ function warm(file) {
   child_process.spawnSync("cat", [file], { stdio: ["ignore", "ignore", "inherit"] });
 }
 
-// Peak memory while the page works, for each pass on its own: the heaps
-// Chromium reports for the page and its worker (the worker's with the
-// buffers it holds), sampled every 50 ms, the peak resident memory of the
-// renderer process that runs both and of the browser process, which keeps
-// the Blobs, and the most the browser has paged out of its Blobs into its
-// profile (on tmpfs here, so memory too).
-function resident_kib(pid, field = "VmHWM") {
-  try {
-    const status = fs.readFileSync("/proc/" + pid + "/status", "utf8");
-    return Number(new RegExp(field + ":\\s+(\\d+)").exec(status)[1]);
-  } catch (error) {
-    return 0;  // Gone already.
+// --- The floors -----------------------------------------------------------------
+// One page whose worker reads the chosen File through its stream into one
+// reused buffer of the page's slice size, and with `mode` "file" writes each
+// slice to a file of the private file system, with "blob" adds it to a Blob
+// that the page then downloads.
+const FLOOR_PAGE = `<!DOCTYPE html><link rel="icon" href="data:,"><input type="file" id="f"><script>
+const worker = new Worker(URL.createObjectURL(new Blob([\`onmessage = async (event) => {
+  const { file, mode } = event.data;
+  let buffer = new ArrayBuffer(16 << 20);
+  const reader = file.stream().getReader({ mode: "byob" });
+  let writable = null;
+  let blob = new Blob([]);
+  if (mode === "file") {
+    const root = await navigator.storage.getDirectory();
+    writable = await (await root.getFileHandle("floor.sl2", { create: true })).createWritable();
   }
-}
-
-function reset_resident_peak(pid) {
-  try {
-    fs.writeFileSync("/proc/" + pid + "/clear_refs", "5");
-  } catch (error) {
-    // Gone already.
-  }
-}
-
-function folder_bytes(folder) {
-  let total = 0;
-  try {
-    for (const entry of fs.readdirSync(folder, { withFileTypes: true })) {
-      const where = path.join(folder, entry.name);
-      total += entry.isDirectory() ? folder_bytes(where) : fs.statSync(where).size;
+  for (let done = false; !done;) {
+    let filled = 0;
+    while (filled < buffer.byteLength) {
+      const step = await reader.read(new Uint8Array(buffer, filled));
+      if (step.value) buffer = step.value.buffer;
+      if (step.done) { done = true; break; }
+      filled += step.value.byteLength;
     }
-  } catch (error) {
-    // Not made yet, or changing under us.
+    const slice = new Uint8Array(buffer, 0, filled);
+    if (writable) await writable.write(slice);
+    else if (mode === "blob") blob = new Blob([blob, slice]);
   }
-  return total;
-}
-
-function start_memory_watch(page, pids, blob_folder) {
-  for (const pid of pids) reset_resident_peak(pid);
-  const peak = { page_heap: 0, worker_heap: 0, blobs_on_disk: 0, renderer_hwm_kib: 0, browser_hwm_kib: 0,
-                 renderer_start_kib: Math.max(0, ...pids.renderers.map((pid) => resident_kib(pid, "VmRSS"))),
-                 browser_start_kib: resident_kib(pids.browser, "VmRSS") };
-  let stopped = false;
-  // The peaks the kernel keeps may miss memory that was given back by
-  // other means than unmapping it, so the resident memory is sampled too.
-  const sample = async () => {
-    while (!stopped) {
-      peak.blobs_on_disk = Math.max(peak.blobs_on_disk, folder_bytes(blob_folder));
-      for (const pid of pids.renderers) {
-        peak.renderer_hwm_kib = Math.max(peak.renderer_hwm_kib, resident_kib(pid, "VmRSS"));
-      }
-      peak.browser_hwm_kib = Math.max(peak.browser_hwm_kib, resident_kib(pids.browser, "VmRSS"));
-      try {
-        const metrics = await page.metrics();
-        peak.page_heap = Math.max(peak.page_heap, metrics.JSHeapTotalSize);
-        for (const worker of page.workers()) {
-          const usage = await worker.client.send("Runtime.getHeapUsage").catch(() => null);
-          if (usage) {
-            peak.worker_heap = Math.max(peak.worker_heap,
-                usage.totalSize + (usage.backingStorageSize || 0));
-          }
-        }
-      } catch (error) {
-        // The page is between loads.
-      }
-      await new Promise((resolve) => setTimeout(resolve, 50));
-    }
-  };
-  const running = sample();
-  return {
-    peak,
-    stop: async () => {
-      stopped = true;
-      await running;
-      for (const pid of pids.renderers) {
-        peak.renderer_hwm_kib = Math.max(peak.renderer_hwm_kib, resident_kib(pid));
-      }
-      peak.browser_hwm_kib = Math.max(peak.browser_hwm_kib, resident_kib(pids.browser));
-      return peak;
-    },
-  };
-}
-
-// What reading the log alone costs in this browser: a worker reads the File
-// in the page's 16 MiB slices with FileReaderSync and does nothing else.
-const READ_FLOOR_PAGE = `<!DOCTYPE html><input type="file" id="f"><script>
-const worker = new Worker(URL.createObjectURL(new Blob([\`onmessage = (event) => {
-  const file = event.data, reader = new FileReaderSync();
-  const start = performance.now();
-  for (let p = 0; p < file.size; p += 16 << 20) reader.readAsArrayBuffer(file.slice(p, p + (16 << 20)));
-  postMessage(performance.now() - start);
+  if (writable) await writable.close();
+  postMessage(mode === "blob" ? blob : null);
 };\`])));
-worker.onmessage = (event) => { document.body.dataset.ms = String(event.data); };
-document.getElementById("f").onchange = (event) => worker.postMessage(event.target.files[0]);
+worker.onmessage = (event) => {
+  if (event.data) {
+    const link = document.createElement("a");
+    link.href = URL.createObjectURL(event.data);
+    link.download = "floor.sl2";
+    link.click();
+  }
+  document.body.dataset.done = "yes";
+};
+document.getElementById("f").onchange = (event) =>
+    worker.postMessage({ file: event.target.files[0], mode: location.hash.slice(1) });
 </script>`;
 
-async function read_floor(page, floor_url, log) {
-  await page.goto(floor_url);
+async function floor(page, url, log, mode, browser, downloads) {
+  // A change of the fragment alone would not load the page again.
+  await page.goto("about:blank");
+  await page.goto(url + "#" + mode);
+  await clear_private_files(page);
+  const download = mode === "blob" ? expect_download(browser, downloads) : null;
+  const start = seconds();
   await (await page.$("#f")).uploadFile(log);
-  await page.waitForFunction(() => document.body.dataset.ms !== undefined, { timeout: 600000 });
-  return Number(await page.evaluate(() => document.body.dataset.ms)) / 1000;
+  await page.waitForFunction(() => document.body.dataset.done === "yes", { timeout: 600000, polling: 10 });
+  if (download) fs.rmSync(path.join(downloads, await download));
+  return seconds() - start;
 }
 
-async function browser_pids(browser) {
-  const session = await browser.target().createCDPSession();
-  const info = await session.send("SystemInfo.getProcessInfo");
-  const renderers = info.processInfo.filter((p) => p.type === "renderer").map((p) => p.id);
-  const browser_pid = browser.process().pid;
-  return Object.assign([browser_pid, ...renderers], { renderers, browser: browser_pid });
+// --- The pages ------------------------------------------------------------------------
+
+// In place of the save picker: a file of the origin's private file system.
+function replace_save_picker() {
+  window.showSaveFilePicker = async (options) => {
+    const root = await navigator.storage.getDirectory();
+    return root.getFileHandle(options.suggestedName, { create: true });
+  };
 }
 
-async function page_scan(page, log) {
-  await page.goto(page_url);
-  await page.waitForFunction(() => document.body.dataset.jobs !== undefined || true);
+async function clear_private_files(page) {
+  await page.evaluate(async () => {
+    const root = await navigator.storage.getDirectory();
+    for await (const name of root.keys()) await root.removeEntry(name);
+  });
+}
+
+async function page_open(page, url, log) {
+  await page.goto(url);
+  await clear_private_files(page);
   const input = await page.$("#file-input");
   const start = seconds();
   await input.uploadFile(log);
-  await page.waitForFunction(() => document.body.dataset.summary === "shown",
+  await page.waitForFunction(() => document.body.dataset.opened === "yes",
                              { timeout: 600000, polling: 10 });
   const elapsed = seconds() - start;
-  await page.waitForFunction(() => document.body.dataset.opened === "yes" &&
-                                   document.body.dataset.jobs === "0", { timeout: 600000 });
+  await wait_plan(page);
   return elapsed;
 }
 
-async function page_copy(browser, page, folder) {
+async function wait_plan(page) {
   await page.waitForFunction(() => document.getElementById("plan").dataset.state === "ready" &&
-                                   document.body.dataset.jobs === "0", { timeout: 600000 });
-  const download = expect_download(browser, folder);
-  const start = seconds();
-  await page.click("#save-button");
-  const name = await download;
-  const elapsed = seconds() - start;
-  const run = Number(await page.evaluate(() => document.body.dataset.run_ms)) / 1000;
-  return { elapsed, run, file: path.join(folder, name) };
+                                   document.body.dataset.jobs === "0", { timeout: 600000, polling: 10 });
 }
 
-async function bench_size(size, session, folder) {
+// Ticks P (or takes the tick off): the copy changes, and its exact figure
+// has to be worked out from the log again.
+async function page_plan(page) {
+  const before = await page.$eval("#plan", (e) => e.dataset.frames);
+  const start = seconds();
+  await page.click("#drop-p");
+  await page.waitForFunction((before) => {
+    const plan = document.getElementById("plan");
+    return plan.dataset.state === "ready" && plan.dataset.frames !== before;
+  }, { timeout: 600000, polling: 10 }, before);
+  return seconds() - start;
+}
+
+// The whole copy: -c 0:-1 without letters, saved as the page saves.
+async function page_copy(page, browser, downloads, watch) {
+  if (await page.$eval("#drop-p", (e) => e.checked)) await page.click("#drop-p");
+  await wait_plan(page);
+  await page.evaluate(() => { document.body.dataset.saved = ""; });
+  const download = expect_download(browser, downloads);
+  await page.click("#save-button");
+  // A page that asks before a copy of the whole log starts it at "Save anyway".
+  const confirm = await page.$("#confirm:not([hidden]) #confirm-save");
+  const stop = watch ? watch() : null;
+  const start = seconds();
+  if (confirm) await confirm.click();
+  await page.waitForFunction(() => document.body.dataset.saved !== "", { timeout: 600000, polling: 10 });
+  let elapsed = seconds() - start;
+  const saved = await page.evaluate(() => document.body.dataset.saved);
+  if (!saved.endsWith(".sl2")) throw new Error("the page did not save: " + saved);
+  // Streamed, the file is complete when the page says it saved it;
+  // downloaded, when the download is.
+  const streamed = await page.evaluate(() => document.body.dataset.saved_to === "file");
+  if (!streamed) {
+    fs.rmSync(path.join(downloads, await download));
+    elapsed = seconds() - start;
+  }
+  const peak = stop ? await stop() : null;
+  await clear_private_files(page);
+  return { elapsed, peak, streamed };
+}
+
+// --- Memory of all the browser's processes -------------------------------------------
+
+function process_tree(root) {
+  const children = new Map();
+  for (const entry of fs.readdirSync("/proc")) {
+    if (!/^\d+$/.test(entry)) continue;
+    try {
+      const stat = fs.readFileSync("/proc/" + entry + "/stat", "utf8");
+      const parent = Number(stat.slice(stat.lastIndexOf(")") + 2).split(" ")[1]);
+      if (!children.has(parent)) children.set(parent, []);
+      children.get(parent).push(Number(entry));
+    } catch (error) {
+      // Gone already.
+    }
+  }
+  const all = [];
+  const visit = (pid) => {
+    all.push(pid);
+    for (const child of children.get(pid) || []) visit(child);
+  };
+  visit(root);
+  return all;
+}
+
+function resident_kib(pid) {
+  try {
+    const status = fs.readFileSync("/proc/" + pid + "/status", "utf8");
+    return Number(/VmRSS:\s+(\d+)/.exec(status)[1]);
+  } catch (error) {
+    return 0;
+  }
+}
+
+function total_resident_kib(root) {
+  return process_tree(root).reduce((sum, pid) => sum + resident_kib(pid), 0);
+}
+
+// Starts sampling; the function returned stops it and gives the level at
+// the start and the peak.
+function memory_watch(root) {
+  return () => {
+    const level = { before: total_resident_kib(root), peak: 0 };
+    let stopped = false;
+    const sampling = (async () => {
+      while (!stopped) {
+        level.peak = Math.max(level.peak, total_resident_kib(root));
+        await new Promise((resolve) => setTimeout(resolve, 50));
+      }
+    })();
+    return async () => {
+      stopped = true;
+      await sampling;
+      return level;
+    };
+  };
+}
+
+// --- A size ----------------------------------------------------------------------------
+
+async function bench_size(size, session, folder, urls) {
   const { browser, page } = session;
   const downloads = path.join(folder, "downloads");
   fs.mkdirSync(downloads);
   const log = path.join(folder, "bench.sl2");
-  try {
-    const made = child_process.spawnSync(path.join(options.native, "make_test_log"), [log, size]);
-    if (made.status !== 0) throw new Error("make_test_log failed");
-    const runs = { native_scan: [], page_scan: [], native_copy: [], page_copy: [], page_copy_run: [], read: [] };
-    const floor_page = path.join(folder, "read_floor.html");
-    fs.writeFileSync(floor_page, READ_FLOOR_PAGE);
-    for (let round = 0; round < options.rounds; round++) {
-      warm(log);
-      runs.native_scan.push(timed_native(["bench.sl2"], folder));
-      warm(log);
-      runs.page_scan.push(await page_scan(page, log));
-      runs.native_copy.push(timed_native(["-c", "0:-1", "bench.sl2"], folder));
-      fs.rmSync(path.join(folder, "bench_0--1.sl2"));
-      warm(log);
-      const saved = await page_copy(browser, page, downloads);
-      runs.page_copy.push(saved.elapsed);
-      runs.page_copy_run.push(saved.run);
-      if (fs.statSync(saved.file).size !== fs.statSync(log).size) {
-        throw new Error("the page's copy has not the log's size");
-      }
-      fs.rmSync(saved.file);
-      warm(log);
-      runs.read.push(await read_floor(page, "file://" + floor_page, log));
-    }
-    // Memory in a round of its own: asking the worker for its heap while
-    // the library runs there slows the run. The page is loaded first, so
-    // that its renderer is there to be watched from the scan's start.
-    await page.goto(page_url);
-    const pids = await browser_pids(browser);
-    const scan_watch = start_memory_watch(page, pids, session.profile);
-    await page_scan(page, log);
-    const scan = await scan_watch.stop();
-    const copy_watch = start_memory_watch(page, pids, session.profile);
-    fs.rmSync((await page_copy(browser, page, downloads)).file);
-    const copy = await copy_watch.stop();
-    return { size, bytes: fs.statSync(log).size, runs, peak: { scan, copy } };
-  } finally {
-    fs.rmSync(folder, { recursive: true, force: true });
+  const made = child_process.spawnSync(path.join(options.native, "make_test_log"), [log, size]);
+  if (made.status !== 0) throw new Error("make_test_log failed");
+  const pages = { after: urls.page, ...(urls.before ? { before: urls.before } : {}) };
+  const runs = { native_scan: [], native_copy: [], read_floor: [], file_floor: [], blob_floor: [] };
+  for (const name of Object.keys(pages)) {
+    for (const what of ["open", "plan", "copy"]) runs[name + "_" + what] = [];
   }
+  for (let round = 0; round < options.rounds; round++) {
+    warm(log);
+    runs.native_scan.push(timed_native(["bench.sl2"], folder));
+    runs.native_copy.push(timed_native(["-c", "0:-1", "bench.sl2"], folder));
+    fs.rmSync(path.join(folder, "bench_0--1.sl2"));
+    for (const [name, url] of Object.entries(pages)) {
+      warm(log);
+      runs[name + "_open"].push(await page_open(page, url, log));
+      runs[name + "_plan"].push(await page_plan(page));
+      warm(log);
+      runs[name + "_copy"].push((await page_copy(page, browser, downloads, null)).elapsed);
+    }
+    warm(log);
+    runs.read_floor.push(await floor(page, urls.floor, log, "read", browser, downloads));
+    warm(log);
+    runs.file_floor.push(await floor(page, urls.floor, log, "file", browser, downloads));
+    warm(log);
+    runs.blob_floor.push(await floor(page, urls.floor, log, "blob", browser, downloads));
+  }
+  // Memory in copies of their own, each page freshly loaded.
+  const memory = {};
+  for (const [name, url] of Object.entries(pages)) {
+    await page_open(page, url, log);
+    const copy = await page_copy(page, browser, downloads, memory_watch(browser.process().pid));
+    memory[name] = { ...copy.peak, streamed: copy.streamed };
+  }
+  return { size, bytes: fs.statSync(log).size, runs, memory };
 }
 
 function report(result) {
   const m = Object.fromEntries(Object.entries(result.runs).map(([k, v]) => [k, median(v)]));
-  const line = (what, page, tool) => console.log(
-      "| " + mib(result.bytes) + " | " + what + " | " + page.toFixed(3) + " | " + tool.toFixed(3) +
-      " | " + (page / tool).toFixed(2) + " | " +
-      (result.bytes / 1048576 / page).toFixed(0) + " |");
-  line("scan (open to summary)", m.page_scan, m.native_scan);
-  line("copy -c 0:-1 (save to file)", m.page_copy, m.native_copy);
-  console.log("| " + mib(result.bytes) + " | (of the copy: the library's run in the worker) | " +
-              m.page_copy_run.toFixed(3) + " | | | |");
-  console.log("| " + mib(result.bytes) + " | (reading the file alone in the browser, once) | " +
-              m.read.toFixed(3) + " | | | " + (result.bytes / 1048576 / m.read).toFixed(0) + " |");
-  for (const [pass, peak] of Object.entries(result.peak)) {
-    console.log("peak memory of the " + pass + ": page heap " + mib(peak.page_heap) +
-                ", worker heap " + mib(peak.worker_heap) + ", renderer peak RSS " +
-                mib(peak.renderer_hwm_kib * 1024) + " (from " + mib(peak.renderer_start_kib * 1024) +
-                "), browser process peak RSS " + mib(peak.browser_hwm_kib * 1024) + " (from " +
-                mib(peak.browser_start_kib * 1024) + ")" + ", Blobs paged to the profile " +
-                mib(peak.blobs_on_disk));
+  const size = mib(result.bytes);
+  const row = (what, time, floor_name, floor, tool) => console.log(
+      "| " + size + " | " + what + " | " + time.toFixed(3) + " | " +
+      (floor ? floor_name + " " + floor.toFixed(3) + " | " + (time / floor).toFixed(2) : " | ") + " | " +
+      (tool ? (time / tool).toFixed(2) : "") + " | " + (result.bytes / 1048576 / time).toFixed(0) + " |");
+  for (const name of ["after", "before"]) {
+    if (!m[name + "_open"]) continue;
+    const label = name === "after" ? "page" : "before";
+    row(label + ": open (file chosen to charts shown)", m[name + "_open"], "read floor", m.read_floor, m.native_scan);
+    row(label + ": plan's exact figure", m[name + "_plan"], "read floor", m.read_floor, null);
+    const streamed = result.memory[name] && result.memory[name].streamed;
+    row(label + ": whole copy (" + (streamed ? "to a file" : "download") + ")", m[name + "_copy"],
+        streamed ? "file floor" : "Blob floor", streamed ? m.file_floor : m.blob_floor, m.native_copy);
   }
-  console.log("rounds: " +
-              JSON.stringify(Object.fromEntries(Object.entries(result.runs).map(
-                  ([k, v]) => [k, v.map((x) => Number(x.toFixed(3)))]))));
+  row("read floor: the File read once", m.read_floor, "", 0, null);
+  row("copy floor: read once, written to a file", m.file_floor, "", 0, null);
+  row("copy floor: read once, into a Blob, downloaded", m.blob_floor, "", 0, null);
+  row("logtrim LOG", m.native_scan, "", 0, null);
+  row("logtrim -c 0:-1 LOG", m.native_copy, "", 0, null);
+  for (const [name, level] of Object.entries(result.memory)) {
+    console.log("memory of the browser's processes during the " + (name === "after" ? "page's" : "earlier page's") +
+                " copy of " + size + ": " + mib(level.before * 1024) + " before, peak " +
+                mib(level.peak * 1024) + ", + " + mib((level.peak - level.before) * 1024));
+  }
+  console.log("rounds: " + JSON.stringify(Object.fromEntries(Object.entries(result.runs).map(
+      ([k, v]) => [k, v.map((x) => Number(x.toFixed(3)))]))));
+}
+
+function serve(files) {
+  const server = http.createServer((request, response) => {
+    const body = files[request.url.split("#")[0]];
+    response.writeHead(body ? 200 : 404, { "content-type": "text/html; charset=utf-8" });
+    response.end(body || "");
+  });
+  // The browser may drop a connection it no longer wants at any time.
+  server.on("connection", (socket) => socket.on("error", () => {}));
+  return new Promise((resolve) => server.listen(0, "127.0.0.1", () => resolve(server)));
 }
 
 async function main() {
-  console.log("| log | pass | page s | logtrim s | page / logtrim | page MiB/s |");
-  console.log("|---|---|---:|---:|---:|---:|");
-  for (const size of options.sizes) {
-    // A fresh browser for each size, so that each peak is its own.
-    const folder = fs.mkdtempSync(path.join(fs.existsSync("/dev/shm") ? "/dev/shm" : os.tmpdir(),
-                                            "logtrim-web-bench-"));
-    // The browser's profile, where it keeps large Blobs such as the copy,
-    // is on tmpfs too, as are the tool's log and copy.
-    const session = await launch_browser(puppeteer, { viewport: { width: 1280, height: 720 },
-        profile_parent: folder,
-        extra_args: (process.env.LOGTRIM_CHROMIUM_FLAGS || "").split(" ").filter(Boolean),
-        page_urls: [page_url, "file://" + path.join(folder, "read_floor.html")] });
-    try {
-      report(await bench_size(size, session, folder));
-      if (session.requests.length) console.log("network requests: " + session.requests.join(", "));
-    } finally {
-      await session.close();
+  const server = await serve({
+    "/logtrim.html": fs.readFileSync(options.page),
+    ...(options.before ? { "/before.html": fs.readFileSync(options.before) } : {}),
+    "/floor.html": FLOOR_PAGE,
+  });
+  const host = "127.0.0.1:" + server.address().port;
+  const urls = { page: "http://" + host + "/logtrim.html", floor: "http://" + host + "/floor.html",
+                 before: options.before ? "http://" + host + "/before.html" : null };
+  console.log("| log | pass | s | against its floor | x floor | x logtrim | MiB/s |");
+  console.log("|---|---|---:|---|---:|---:|---:|");
+  try {
+    for (const size of options.sizes) {
+      // A fresh browser for each size, its profile (which holds the
+      // private file system and the Blobs it keeps on disk) on tmpfs too.
+      const folder = fs.mkdtempSync(path.join(fs.existsSync("/dev/shm") ? "/dev/shm" : os.tmpdir(),
+                                              "logtrim-web-bench-"));
+      const session = await launch_browser(puppeteer, { viewport: { width: 1280, height: 720 },
+          profile_parent: folder, served_from: host,
+          extra_args: (process.env.LOGTRIM_CHROMIUM_FLAGS || "").split(" ").filter(Boolean),
+          page_urls: Object.values(urls).filter(Boolean).flatMap((u) => [u, u + "#read", u + "#file", u + "#blob"]) });
+      await session.page.evaluateOnNewDocument(replace_save_picker);
+      try {
+        report(await bench_size(size, session, folder, urls));
+        if (session.requests.length) console.log("network requests: " + session.requests.join(", "));
+      } finally {
+        await session.close();
+        fs.rmSync(folder, { recursive: true, force: true });
+      }
     }
+  } finally {
+    server.close();
   }
 }
 

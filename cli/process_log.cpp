@@ -27,6 +27,8 @@ struct file_closer {
 };
 using log_stream = std::unique_ptr<std::FILE, file_closer>;
 
+}  // namespace
+
 // The copy run: rewinds the log after the summary and writes the copy.
 int write_trimmed_copy(std::FILE* log, const char* log_path) {
   // A pipe cannot be read a second time; find out before a copy is created.
@@ -48,8 +50,6 @@ int write_trimmed_copy(std::FILE* log, const char* log_path) {
   std::printf("Output file: %s\n", out_name.c_str());
   return 1;
 }
-
-}  // namespace
 
 int process_log(const char* log_path) {
   log_stream log(open_log_file(log_path));

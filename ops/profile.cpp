@@ -5,7 +5,9 @@
 #include <limits>
 
 #include "ops/summary.h"
+#include "sonarlog/channels.h"
 #include "sonarlog/frame_walk.h"
+#include "sonarlog/run_options.h"
 
 namespace logtrim {
 
@@ -24,6 +26,7 @@ void merge_into(profile_bucket& into, const profile_bucket& b) {
   into.last_frame_index = b.last_frame_index;
   into.frames += b.frames;
   into.missing_depth += b.missing_depth;
+  into.bytes += b.bytes;
   if (!std::isnan(b.min_depth)) widen(into.min_depth, into.max_depth, b.min_depth);
   if (!std::isnan(b.max_depth)) widen(into.min_depth, into.max_depth, b.max_depth);
   if (!std::isnan(b.min_speed)) widen(into.min_speed, into.max_speed, b.min_speed);
@@ -41,7 +44,9 @@ void merge_pairs(channel_profile& c) {
   c.bucket_width *= 2;
 }
 
-void add_frame(channel_profile& c, int max_buckets, const frame_fields& h) {
+// `bytes`: the frame's bytes in the log, 0 for one that the end of the file
+// cuts off, which no copy holds.
+void add_frame(channel_profile& c, int max_buckets, const frame_fields& h, std::uint64_t bytes) {
   // A new bucket starts when the last one is full; when there is no room
   // for it, the width doubles first, which leaves the last bucket half full.
   bool last_full = c.bucket_count == 0 ||
@@ -58,6 +63,7 @@ void add_frame(channel_profile& c, int max_buckets, const frame_fields& h) {
   profile_bucket& b = c.buckets[c.bucket_count - 1];
   b.last_frame_index = h.frame_index;
   ++b.frames;
+  b.bytes += bytes;
   ++c.frames;
   if (is_real_depth(h.water_depth)) {
     widen(b.min_depth, b.max_depth, feet_to_meters(h.water_depth));
@@ -68,9 +74,7 @@ void add_frame(channel_profile& c, int max_buckets, const frame_fields& h) {
   if (std::isfinite(h.speed)) widen(b.min_speed, b.max_speed, h.speed);
 }
 
-}  // namespace
-
-int profile_log(std::FILE* in, int max_buckets, log_profile& profile) {
+void start_profile(log_profile& profile, int max_buckets) {
   for (channel_profile& c : profile.channels) {
     c.frames = 0;
     c.bucket_width = 1;
@@ -78,28 +82,110 @@ int profile_log(std::FILE* in, int max_buckets, log_profile& profile) {
     c.has_depth = false;
   }
   profile.max_buckets = std::clamp(max_buckets, 1, PROFILE_MAX_BUCKETS);
+}
 
-  // A log shorter than its file header simply has no frames.
-  file_header fh;
-  if (!read_file_header(in, fh)) {
-    print_read_error();
-    return 0;
-  }
+// Whether a frame lies in the span. Times count from the first frame's
+// modulo 2^32, as the cut by time counts them.
+bool in_span(const profile_span& span, std::uint32_t origin, const frame_fields& h) {
+  if (!span.bounded) return true;
+  std::uint32_t at = span.by_time ? h.time_ms - origin : h.frame_index;
+  return at >= span.from && at <= span.to;
+}
+
+// Walks the frames from where `in` stands, just after the file header:
+// profiles those of `span` and, with `summarise`, summarises every one.
+// Returns the step the walk ended with.
+walk_step walk_profile(std::FILE* in, const profile_span& span, bool summarise,
+                       log_profile& profile) {
   frame_walk w;
   start_walk(w, in, FILE_HEADER_SIZE);
+  bool origin_known = false;
+  std::uint32_t origin = 0;
   walk_step step;
   while ((step = next_frame(w)) == walk_step::frame || step == walk_step::cut_off) {
-    if (w.header.channel < CHANNEL_COUNT)
-      add_frame(profile.channels[w.header.channel], profile.max_buckets, w.header);
+    if (summarise) summarise_frame(w.header);
+    if (!origin_known) {
+      origin_known = true;
+      origin = w.header.time_ms;
+    }
+    if (w.header.channel < CHANNEL_COUNT && in_span(span, origin, w.header)) {
+      add_frame(profile.channels[w.header.channel], profile.max_buckets, w.header,
+                step == walk_step::frame ? w.size : 0);
+    }
     // Data cut short by the end of the file: the frame counts, as in the
     // summary, and the walk ends.
     if (step == walk_step::cut_off) break;
   }
-  if (step == walk_step::read_error) {
+  return step;
+}
+
+// The share of the whole numbers from `lo` to `hi` that lie from `from` to
+// `to`, all inclusive.
+double share_inside(std::uint32_t lo, std::uint32_t hi, std::uint32_t from, std::uint32_t to) {
+  if (lo > hi) std::swap(lo, hi);
+  std::uint32_t a = std::max(lo, from);
+  std::uint32_t b = std::min(hi, to);
+  if (a > b) return 0;
+  return (static_cast<double>(b - a) + 1) / (static_cast<double>(hi - lo) + 1);
+}
+
+}  // namespace
+
+profile_span selected_span() {
+  const run_options_record& o = run_options;
+  return o.cut_by_time ? profile_span{true, true, o.time_from, o.time_to}
+                       : profile_span{true, false, o.cut_start, o.cut_end};
+}
+
+int profile_log_span(std::FILE* in, int max_buckets, const profile_span& span,
+                     log_profile& profile) {
+  start_profile(profile, max_buckets);
+  // A log shorter than its file header simply has no frames.
+  file_header fh;
+  if (!read_file_header(in, fh) || walk_profile(in, span, false, profile) == walk_step::read_error) {
     print_read_error();
     return 0;
   }
   return 1;
+}
+
+int profile_log(std::FILE* in, int max_buckets, log_profile& profile) {
+  return profile_log_span(in, max_buckets, profile_span{}, profile);
+}
+
+int summarise_and_profile_log(std::FILE* in, int max_buckets, log_profile& profile) {
+  start_profile(profile, max_buckets);
+  return finish_summary(walk_profile(in, profile_span{}, true, profile) == walk_step::read_error);
+}
+
+cut_estimate estimate_cut(const log_profile& profile) {
+  const profile_span span = selected_span();
+  double frames = 0;
+  double bytes = 0;
+  bool some_kept = false;
+  bool all_kept = true;
+  for (std::uint16_t c = 0; c < CHANNEL_COUNT; ++c) {
+    const channel_profile& channel = profile.channels[c];
+    if (channel.bucket_count == 0) continue;
+    if (is_channel_deleted(c)) {
+      all_kept = false;
+      continue;
+    }
+    for (int i = 0; i < channel.bucket_count; ++i) {
+      const profile_bucket& b = channel.buckets[i];
+      double share = share_inside(b.first_frame_index, b.last_frame_index, span.from, span.to);
+      frames += share * b.frames;
+      bytes += share * static_cast<double>(b.bytes);
+      some_kept = some_kept || share > 0;
+      all_kept = all_kept && share == 1;
+    }
+  }
+  cut_estimate e;
+  e.size.frames = static_cast<std::uint64_t>(std::llround(frames));
+  e.size.bytes = FILE_HEADER_SIZE + static_cast<std::uint64_t>(std::llround(bytes));
+  e.keeps_no_frame = !some_kept;
+  e.keeps_every_frame = some_kept && all_kept;
+  return e;
 }
 
 }  // namespace logtrim

@@ -1,11 +1,14 @@
 // The depth profile: one walk over a log that keeps, per channel 0 to 5, a
 // bounded series of buckets of consecutive frames with the depth and speed
-// range of each, for drawing the log against its frame indices.
+// range of each, for drawing the log. The walk may cover the whole log or
+// only the frames of a range, and may print the summary on the way, so
+// that one read of the log gives both.
 #pragma once
 
 #include <cstdint>
 #include <cstdio>
 
+#include "ops/cutter.h"
 #include "sonarlog/frame_header.h"
 
 namespace logtrim {
@@ -19,6 +22,8 @@ struct profile_bucket {
   std::uint32_t last_frame_index = 0;   ///< frame_index of its last frame
   std::uint32_t frames = 0;             ///< frames in the bucket
   std::uint32_t missing_depth = 0;      ///< frames without a real depth
+  /// Bytes of its frames in the log, headers included.
+  std::uint64_t bytes = 0;
   /// Range over real depths (finite and above zero), in metres; NaN when
   /// the bucket has none.
   float min_depth = 0;
@@ -32,18 +37,32 @@ struct profile_bucket {
 /// the last one as many as are left; the width doubles whenever the channel
 /// outgrows its buckets, and neighbouring buckets are then merged in pairs.
 struct channel_profile {
-  std::uint64_t frames = 0;         ///< frames of the channel in the log
+  std::uint64_t frames = 0;         ///< frames of the channel profiled
   std::uint64_t bucket_width = 1;   ///< frames per bucket
   int bucket_count = 0;
   bool has_depth = false;           ///< some frame has a real depth
   profile_bucket buckets[PROFILE_MAX_BUCKETS];
 };
 
-/// The profile of a whole log; channels above 5 are not profiled.
+/// The profile of a whole log, or of a range of it; channels above 5 are
+/// not profiled.
 struct log_profile {
   int max_buckets = PROFILE_MAX_BUCKETS;  ///< bucket limit of this walk
   channel_profile channels[CHANNEL_COUNT];
 };
+
+/// The frames a profile covers: every frame, or those of a range of frame
+/// indices, or of a span of time since the log's first frame, as a cut
+/// selects them (whatever the letters).
+struct profile_span {
+  bool bounded = false;
+  bool by_time = false;    ///< `from` and `to` are milliseconds, else indices
+  std::uint32_t from = 0;  ///< inclusive bounds
+  std::uint32_t to = 0;
+};
+
+/// The range (-c) or the span of time (-t) that run_options holds.
+[[nodiscard]] profile_span selected_span();
 
 /// Walks every frame of `in` from its start (file header included) and
 /// fills `profile` with at most `max_buckets` buckets per channel (taken
@@ -51,5 +70,32 @@ struct log_profile {
 /// off is profiled, as the summary counts it. Returns 1, or 0 after printing
 /// "Read error!".
 [[nodiscard]] int profile_log(std::FILE* in, int max_buckets, log_profile& profile);
+
+/// The same for the frames of `span` alone, at the detail that the
+/// buckets give them: a short span gets a bucket per frame.
+[[nodiscard]] int profile_log_span(std::FILE* in, int max_buckets, const profile_span& span,
+                                   log_profile& profile);
+
+/// Walks every frame from the current position of `in` (just after the file
+/// header), printing the summary exactly as scan_log does, and fills
+/// `profile` of the whole log as profile_log does. On a read error prints
+/// "Read error!" once, in place of the report, and returns 0; otherwise 1.
+[[nodiscard]] int summarise_and_profile_log(std::FILE* in, int max_buckets, log_profile& profile);
+
+/// What a copy with the current run_options would hold, estimated from a
+/// profile of the whole log without reading it again.
+struct cut_estimate {
+  /// Each bucket counts with the share of it that the range covers, its
+  /// channel unless the letters drop it; `bytes` includes the file header.
+  cut_size size;
+  /// No profiled frame of a kept channel lies in the range.
+  bool keeps_no_frame = false;
+  /// Every profiled frame lies in it, and no letter drops any of them.
+  bool keeps_every_frame = false;
+};
+
+/// Frames of channels above 5, which the profile leaves out, are not
+/// counted.
+[[nodiscard]] cut_estimate estimate_cut(const log_profile& profile);
 
 }  // namespace logtrim

@@ -90,4 +90,19 @@ int scan_log(std::FILE* in) {
   return 1;
 }
 
+void summarise_frame(const frame_fields& h) {
+  update_channel_stats(h);
+  if (h.packet_size > MAX_PACKET_SIZE) std::printf("\nsize error!\n");
+}
+
+int finish_summary(bool read_failed) {
+  if (read_failed) {
+    for (std::optional<channel_stats>& slot : stats_table) slot.reset();
+    print_read_error();
+    return 0;
+  }
+  for (std::optional<channel_stats>& slot : stats_table) print_channel_stats(slot);
+  return 1;
+}
+
 }  // namespace logtrim

@@ -39,6 +39,16 @@ using channel_stats_table = std::array<std::optional<channel_stats>, CHANNEL_COU
 /// otherwise 1.
 [[nodiscard]] int scan_log(std::FILE* in);
 
+/// For a walk that does more than the summary: one frame of it, as
+/// scan_log takes it (its record updated, the size-error line printed where
+/// it applies).
+void summarise_frame(const frame_fields& header);
+
+/// Ends such a walk as scan_log ends its own: with `read_failed`, forgets
+/// the records, prints "Read error!" and returns 0; otherwise reports
+/// channels 0 to 5 and returns 1.
+[[nodiscard]] int finish_summary(bool read_failed);
+
 /// Folds one frame into its channel's record; frames above channel 5 are
 /// ignored.
 void update_channel_stats(const frame_fields& header);

@@ -8,6 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "ops/cutter.h"
+#include "ops/summary.h"
+#include "sonarlog/run_options.h"
 #include "support/log_builder.h"
 #include "support/streams.h"
 
@@ -231,6 +234,171 @@ TEST(profile_log, short_files_have_no_frames) {
     EXPECT_EQ(r.result, 1);
     for (const channel_profile& ch : p->channels) EXPECT_EQ(ch.bucket_count, 0);
   }
+}
+
+// Channel 0 counts 100 to 119 at every second ping, channel 2 5000 to 5039
+// at every ping; pings are 50 ms apart from `start_ms`, so that frame times
+// since the first frame are 0, 0, 50, 100, 100, 150, ...
+std::vector<frame_header> two_rates(std::uint32_t start_ms) {
+  std::vector<frame_header> frames;
+  for (std::uint32_t ping = 0; ping < 40; ++ping) {
+    std::uint32_t at = start_ms + 50 * ping;
+    if (ping % 2 == 0) {
+      frames.push_back(make_frame(0, 100 + ping / 2, 10 + ping));
+      frames.back().time_ms = at;
+    }
+    frames.push_back(make_frame(2, 5000 + ping, 4));
+    frames.back().time_ms = at;
+  }
+  return frames;
+}
+
+// A bounded profile holds the frames of its range or span alone, each in
+// a bucket of its own while they fit.
+TEST(profile_log_span, holds_the_stretch_alone_at_full_detail) {
+  const struct {
+    const char* name;
+    std::uint32_t start_ms;
+    profile_span span;
+    // channel 0's and 2's frames: first index, count
+    std::uint32_t first[2];
+    std::uint32_t count[2];
+  } cases[] = {
+      {"whole log", 1000, {}, {100, 5000}, {20, 40}},
+      {"indices of channel 0", 1000, {true, false, 105, 110}, {105, 0}, {6, 0}},
+      {"indices of channel 2", 1000, {true, false, 5010, 5012}, {0, 5010}, {0, 3}},
+      {"indices of neither", 1000, {true, false, 200, 4999}, {0, 0}, {0, 0}},
+      {"the first half second", 1000, {true, true, 0, 500}, {100, 5000}, {6, 11}},
+      {"from 1 s to the end", 1000, {true, true, 1000, 0xFFFFFFFF}, {110, 5020}, {10, 20}},
+      {"a span of one ping", 1000, {true, true, 100, 100}, {101, 5002}, {1, 1}},
+      // The clock passes 2^32 after ping 4: times count on from the first
+      // frame's.
+      {"over the clock's wrap", 0xFFFFFFFF - 210, {true, true, 150, 300}, {102, 5003}, {2, 4}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto profile = std::make_unique<log_profile>();
+    test::stream in = test::read_stream(build_log(two_rates(c.start_ms)));
+    testing::internal::CaptureStdout();
+    ASSERT_EQ(profile_log_span(in.get(), 100, c.span, *profile), 1);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    for (int k = 0; k < 2; ++k) {
+      SCOPED_TRACE(k == 0 ? "channel 0" : "channel 2");
+      const channel_profile& ch = profile->channels[k * 2];
+      EXPECT_EQ(ch.frames, c.count[k]);
+      EXPECT_EQ(ch.bucket_count, static_cast<int>(c.count[k]));
+      EXPECT_EQ(ch.bucket_width, 1u);
+      for (int i = 0; i < ch.bucket_count; ++i) {
+        EXPECT_EQ(ch.buckets[i].first_frame_index, c.first[k] + i);
+        EXPECT_EQ(ch.buckets[i].last_frame_index, c.first[k] + i);
+      }
+    }
+  }
+}
+
+TEST(profile_log, buckets_count_the_bytes_of_their_whole_frames) {
+  bytes log = build_log({make_frame(1, 0, 4), make_frame(1, 1, 10), make_frame(1, 2, 20),
+                         make_frame(1, 3, 30)});
+  log.resize(log.size() - 1);
+  test::pass_result r;
+  std::unique_ptr<log_profile> p = profile_of(log, 2, r);
+  ASSERT_EQ(p->channels[1].bucket_count, 2);
+  EXPECT_EQ(p->channels[1].buckets[0].bytes, 148u + 154u);
+  // The last frame, which the end of the file cuts off, is in no copy.
+  EXPECT_EQ(p->channels[1].buckets[1].frames, 2u);
+  EXPECT_EQ(p->channels[1].buckets[1].bytes, 164u);
+}
+
+// One walk prints what scan_log prints and keeps what profile_log keeps.
+TEST(summarise_and_profile_log, one_walk_gives_the_summary_and_the_profile) {
+  bytes cut_short = build_log(indexed_frames(0, 9));
+  cut_short.resize(cut_short.size() - 3);
+  std::vector<frame_header> mixed = two_rates(77);
+  mixed.push_back(make_frame(7, 3, 10001));
+  mixed.push_back(make_frame(5, 3, 12, 0, NaN));
+  const bytes logs[] = {build_log(mixed), cut_short, build_log({}), bytes{1, 2, 3}};
+  for (const bytes& log : logs) {
+    SCOPED_TRACE(log.size());
+    run_options = {.delete_sidescan = true};
+    test::pass_result scan = test::run_scan(log);
+    test::pass_result whole;
+    std::unique_ptr<log_profile> expected = profile_of(log, 8, whole);
+
+    auto p = std::make_unique<log_profile>();
+    test::stream in = test::read_stream(log);
+    std::fseek(in.get(), static_cast<long>(std::min(log.size(), FILE_HEADER_SIZE)), SEEK_SET);
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(summarise_and_profile_log(in.get(), 8, *p), 1);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), scan.printed);
+    for (std::size_t c = 0; c < CHANNEL_COUNT; ++c) {
+      const channel_profile& got = p->channels[c];
+      const channel_profile& want = expected->channels[c];
+      ASSERT_EQ(got.bucket_count, want.bucket_count) << "channel " << c;
+      EXPECT_EQ(got.frames, want.frames);
+      EXPECT_EQ(got.has_depth, want.has_depth);
+      for (int i = 0; i < got.bucket_count; ++i) {
+        EXPECT_EQ(got.buckets[i].first_frame_index, want.buckets[i].first_frame_index);
+        EXPECT_EQ(got.buckets[i].frames, want.buckets[i].frames);
+        EXPECT_EQ(got.buckets[i].bytes, want.buckets[i].bytes);
+      }
+    }
+  }
+  run_options = {};
+}
+
+TEST(summarise_and_profile_log, read_error_is_reported_once) {
+  bytes log = build_log(indexed_frames(0, 99));
+  auto profile = std::make_unique<log_profile>();
+  test::stream in = test::failing_read_stream(log, log.size() / 2);
+  char skip[8];
+  ASSERT_EQ(std::fread(skip, 1, 8, in.get()), 8u);
+  testing::internal::CaptureStdout();
+  EXPECT_EQ(summarise_and_profile_log(in.get(), 16, *profile), 0);
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "Read error!\n");
+}
+
+// At a bucket per frame the estimate is what the copy holds; wider buckets
+// count by the share of them that the range covers.
+TEST(estimate_cut, from_the_profile_alone) {
+  const bytes log = build_log(two_rates(1000));
+  const struct {
+    run_options_record options;
+    bool no_frame, every_frame;
+  } cases[] = {
+      {{.cut_start = 0, .cut_end = 0xFFFFFFFF}, false, true},
+      {{.delete_downscan = true, .cut_start = 0, .cut_end = 0xFFFFFFFF}, false, false},
+      {{.cut_start = 105, .cut_end = 5009}, false, false},
+      {{.delete_traditional = true, .cut_start = 105, .cut_end = 5009}, false, false},
+      {{.delete_traditional = true, .cut_start = 105, .cut_end = 119}, true, false},
+      {{.cut_start = 200, .cut_end = 300}, true, false},
+      {{.cut_start = 0, .cut_end = 0}, true, false},
+      {{.delete_sidescan = true, .cut_start = 100, .cut_end = 5039}, false, true},
+  };
+  auto profile = std::make_unique<log_profile>();
+  test::stream in = test::read_stream(log);
+  ASSERT_EQ(profile_log(in.get(), PROFILE_MAX_BUCKETS, *profile), 1);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.options.cut_start << ":" << c.options.cut_end);
+    run_options = c.options;
+    cut_size exact;
+    test::stream again = test::read_stream(log);
+    ASSERT_EQ(measure_cut(again.get(), exact), 1);
+    cut_estimate e = estimate_cut(*profile);
+    EXPECT_EQ(e.size.frames, exact.frames);
+    EXPECT_EQ(e.size.bytes, exact.bytes);
+    EXPECT_EQ(e.keeps_no_frame, c.no_frame);
+    EXPECT_EQ(e.keeps_every_frame, c.every_frame);
+  }
+  // Channel 0 in buckets of 4 frames (100-103, ...): the range 102 to 105
+  // covers half of each of the first two.
+  in = test::read_stream(log);
+  ASSERT_EQ(profile_log(in.get(), 5, *profile), 1);
+  ASSERT_EQ(profile->channels[0].bucket_width, 4u);
+  run_options = {.delete_downscan = true, .cut_start = 102, .cut_end = 105};
+  cut_estimate e = estimate_cut(*profile);
+  EXPECT_EQ(e.size.frames, 4u);
+  EXPECT_EQ(e.size.bytes, 8u + (154 + 156 + 158 + 160) / 2 + (162 + 164 + 166 + 168) / 2);
+  run_options = {};
 }
 
 TEST(profile_log, read_error_is_reported) {

@@ -1,8 +1,10 @@
 // Draws the profile: for each channel with depth, one chart of depth in
 // metres (the band from the shallowest to the deepest reading of each
-// bucket, deeper lower down) and of speed as recorded, against the frame
-// index; stretches where the boat stood still are shaded, frames without
-// depth marked in red. A drag across any chart picks a range of frames.
+// bucket, deeper lower down) and of speed as recorded, against one axis
+// that all charts share; stretches where the boat stood still are shaded,
+// and the share of frames without depth of each bucket shades the foot of
+// the chart, the deeper the red the more of them. A drag across any chart
+// picks a stretch of that axis.
 "use strict";
 
 const CHART_MARGIN = { left: 58, right: 58, top: 10, bottom: 38 };
@@ -10,32 +12,38 @@ const CHART_COLOURS = {
   depth: "rgba(11, 92, 173, 0.85)",
   speed: "rgba(230, 120, 20, 0.9)",
   still: "rgba(120, 120, 120, 0.18)",
-  missing: "#d62728",
-  missing_band: "rgba(214, 39, 40, 0.15)",
+  missing: "214, 39, 40",
   axis: "#57606a",
   grid: "rgba(0, 0, 0, 0.07)",
-  pick: "rgba(11, 92, 173, 0.14)",
-  pick_edge: "rgba(11, 92, 173, 0.9)",
+  pick: "rgba(255, 196, 0, 0.28)",
+  pick_edge: "#9a6b00",
 };
+// The strip at the foot of a chart where missing depth is shown.
+const MISSING_STRIP = 14;
 
-// The charts on the page and what they share: one frame axis, one picked
-// range, one callback for a finished drag.
+// The charts on the page and what they share: one axis, one pick, one
+// callback for a finished drag.
 const chart_state = {
-  charts: [],     // {channel, name, canvas, buckets, depth_max, speed_min, speed_max}
-  frame_min: 0,
-  frame_max: 1,
-  pick: null,     // {start, end} in frame indices, as drawn
-  on_pick: null,  // called with (start, end) when a drag ends
+  charts: [],     // {channel, name, letter, figure, canvas, buckets, depth_max, speed_min, speed_max}
+  axis: null,     // {min, max, title, tick_label(value)}
+  x_span: null,   // (buckets, i) -> [from, to] of bucket i on the axis
+  pick: null,     // {from, to} on the axis, as drawn
+  on_pick: null,  // called with (from, to) when a drag ends
   drag: null,     // {chart, from, to} while a drag goes on
 };
 
 // Round numbers for the ticks of an axis from lo to hi: about `count` steps
-// of 1, 2 or 5 times a power of ten.
-function nice_ticks(lo, hi, count) {
+// of 1, 2 or 5 times a power of ten, or of `steps` when given.
+function nice_ticks(lo, hi, count, steps) {
   if (!(hi > lo)) return [lo];
   const raw = (hi - lo) / count;
-  const power = Math.pow(10, Math.floor(Math.log10(raw)));
-  const step = [1, 2, 5, 10].map((m) => m * power).find((s) => s >= raw);
+  let step;
+  if (steps) {
+    step = steps.find((s) => s >= raw) || steps[steps.length - 1] * Math.ceil(raw / steps[steps.length - 1]);
+  } else {
+    const power = Math.pow(10, Math.floor(Math.log10(raw)));
+    step = [1, 2, 5, 10].map((m) => m * power).find((s) => s >= raw);
+  }
   const ticks = [];
   for (let t = Math.ceil(lo / step) * step; t <= hi + step * 1e-9; t += step) {
     ticks.push(Math.abs(t) < step * 1e-9 ? 0 : t);
@@ -50,61 +58,54 @@ function nice_top(value) {
   return Math.ceil(value / step - 1e-9) * step;
 }
 
-function tick_label(value) {
-  return Math.abs(value) >= 1e6 ? value.toExponential(1) : String(Math.round(value * 100) / 100);
+function value_label(value) {
+  return String(Math.round(value * 100) / 100);
 }
 
-// The profile of one channel as the worker sends it: arrays per field, one
-// entry per bucket, in the order of the file.
-function channel_ranges(channel) {
-  const b = channel.buckets;
+// The depth and speed ranges of one channel's buckets.
+function channel_ranges(buckets) {
   let depth_max = 0;
   let speed_min = 0;
   let speed_max = 0;
-  let frame_min = Infinity;
-  let frame_max = -Infinity;
-  for (let i = 0; i < b.first.length; i++) {
-    if (b.max_depth[i] > depth_max) depth_max = b.max_depth[i];
-    if (b.max_speed[i] > speed_max) speed_max = b.max_speed[i];
-    if (b.min_speed[i] < speed_min) speed_min = b.min_speed[i];
-    frame_min = Math.min(frame_min, b.first[i], b.last[i]);
-    frame_max = Math.max(frame_max, b.first[i], b.last[i]);
+  for (let i = 0; i < buckets.count.length; i++) {
+    if (buckets.max_depth[i] > depth_max) depth_max = buckets.max_depth[i];
+    if (buckets.max_speed[i] > speed_max) speed_max = buckets.max_speed[i];
+    if (buckets.min_speed[i] < speed_min) speed_min = buckets.min_speed[i];
   }
   return { depth_max: nice_top(depth_max), speed_min: speed_min < 0 ? -nice_top(-speed_min) : 0,
-           speed_max: nice_top(speed_max), frame_min, frame_max };
+           speed_max: nice_top(speed_max) };
 }
 
-// Replaces the charts in `container` by one per channel of `profile`.
-function show_profile(container, profile, on_pick) {
+// Replaces the charts in `container` by one per channel of `channels`
+// ({channel, name, letter, buckets}) against `axis`; `x_span(buckets, i)`
+// places bucket i on it.
+function show_charts(container, channels, axis, x_span, on_pick) {
   container.replaceChildren();
   chart_state.charts = [];
+  chart_state.axis = axis;
+  chart_state.x_span = x_span;
   chart_state.on_pick = on_pick;
-  chart_state.frame_min = Infinity;
-  chart_state.frame_max = -Infinity;
-  for (const channel of profile.channels) {
-    const ranges = channel_ranges(channel);
-    chart_state.frame_min = Math.min(chart_state.frame_min, ranges.frame_min);
-    chart_state.frame_max = Math.max(chart_state.frame_max, ranges.frame_max);
-
+  for (const channel of channels) {
     const figure = document.createElement("figure");
     figure.className = "chart";
     const title = document.createElement("h3");
     title.textContent = channel.name;
+    const mark = document.createElement("span");
+    mark.className = "dropped-mark";
+    mark.textContent = "dropped from the copy";
+    title.append(" ", mark);
     const canvas = document.createElement("canvas");
     canvas.setAttribute("role", "img");
-    canvas.setAttribute("aria-label", "Depth in metres and speed against frame index, " +
-        channel.name + ", frames " + format_count(ranges.frame_min) + " to " +
-        format_count(ranges.frame_max) + ". Drag across it to pick frames.");
+    canvas.setAttribute("aria-label", "Depth in metres and speed against " +
+        axis.title.toLowerCase() + ", " + channel.name + ", from " + axis.tick_label(axis.min) +
+        " to " + axis.tick_label(axis.max) + ". Drag across it to pick a part.");
     canvas.dataset.channel = String(channel.channel);
     figure.append(title, canvas);
     container.append(figure);
-    const chart = { channel: channel.channel, name: channel.name, canvas,
-                    buckets: channel.buckets, ...ranges };
+    const chart = { channel: channel.channel, name: channel.name, letter: channel.letter, figure,
+                    canvas, buckets: channel.buckets, ...channel_ranges(channel.buckets) };
     chart_state.charts.push(chart);
     attach_drag(chart);
-  }
-  if (!(chart_state.frame_max > chart_state.frame_min)) {
-    chart_state.frame_max = chart_state.frame_min + 1;
   }
   redraw_charts();
 }
@@ -112,6 +113,13 @@ function show_profile(container, profile, on_pick) {
 function set_chart_pick(pick) {
   chart_state.pick = pick;
   redraw_charts();
+}
+
+// Dims the charts of the channels that the letters drop.
+function set_dropped_letters(letters) {
+  for (const chart of chart_state.charts) {
+    chart.figure.classList.toggle("dropped", Boolean(chart.letter) && letters.includes(chart.letter));
+  }
 }
 
 function redraw_charts() {
@@ -126,15 +134,15 @@ function plot_area(chart) {
            h: Math.max(10, height - CHART_MARGIN.top - CHART_MARGIN.bottom), width, height };
 }
 
-function frame_to_x(area, frame) {
-  const span = chart_state.frame_max - chart_state.frame_min;
-  return area.x + ((frame - chart_state.frame_min) / span) * area.w;
+function axis_to_x(area, value) {
+  const axis = chart_state.axis;
+  return area.x + ((value - axis.min) / (axis.max - axis.min)) * area.w;
 }
 
-function x_to_frame(area, x) {
-  const span = chart_state.frame_max - chart_state.frame_min;
+function x_to_axis(area, x) {
+  const axis = chart_state.axis;
   const t = Math.min(1, Math.max(0, (x - area.x) / area.w));
-  return chart_state.frame_min + t * span;
+  return axis.min + t * (axis.max - axis.min);
 }
 
 function draw_chart(chart) {
@@ -152,28 +160,30 @@ function draw_chart(chart) {
       ((s - chart.speed_min) / (chart.speed_max - chart.speed_min)) * area.h;
   const b = chart.buckets;
   const span_of = (i) => {
-    const x0 = frame_to_x(area, Math.min(b.first[i], b.last[i]));
-    const x1 = frame_to_x(area, Math.max(b.first[i], b.last[i]) + 1);
-    return [x0, Math.max(1, x1 - x0)];
+    const [from, to] = chart_state.x_span(b, i);
+    const x0 = axis_to_x(area, from);
+    return [x0, Math.max(1, axis_to_x(area, to) - x0)];
   };
+  g.save();
+  g.beginPath();
+  g.rect(area.x, area.y, area.w, area.h);
+  g.clip();
 
-  // Still water and lost bottom first, behind the readings.
-  for (let i = 0; i < b.first.length; i++) {
+  // Still water behind the readings; at the foot, the share of frames
+  // without depth.
+  for (let i = 0; i < b.count.length; i++) {
     const [x, w] = span_of(i);
     if (b.max_speed[i] <= 0) {
       g.fillStyle = CHART_COLOURS.still;
       g.fillRect(x, area.y, w, area.h);
     }
-    if (Number.isNaN(b.min_depth[i])) {
-      g.fillStyle = CHART_COLOURS.missing_band;
-      g.fillRect(x, area.y, w, area.h);
-    }
     if (b.missing[i] > 0) {
-      g.fillStyle = CHART_COLOURS.missing;
       const share = b.missing[i] / Math.max(1, b.count[i]);
-      g.fillRect(x, area.y + area.h - 4 - 8 * share, w, 4 + 8 * share);
+      g.fillStyle = "rgba(" + CHART_COLOURS.missing + ", " + (0.1 + 0.9 * share).toFixed(3) + ")";
+      g.fillRect(x, area.y + area.h - MISSING_STRIP, w, MISSING_STRIP);
     }
   }
+  g.restore();
 
   // Grid and axes.
   g.strokeStyle = CHART_COLOURS.grid;
@@ -185,23 +195,25 @@ function draw_chart(chart) {
   for (const d of nice_ticks(0, chart.depth_max, 4)) {
     const y = Math.round(depth_y(d)) + 0.5;
     g.beginPath(); g.moveTo(area.x, y); g.lineTo(area.x + area.w, y); g.stroke();
-    g.fillText(tick_label(d), area.x - 6, y);
+    g.fillText(value_label(d), area.x - 6, y);
   }
   g.textAlign = "left";
   g.fillStyle = CHART_COLOURS.speed;
   for (const s of nice_ticks(chart.speed_min, chart.speed_max, 4)) {
-    g.fillText(tick_label(s), area.x + area.w + 6, speed_y(s));
+    g.fillText(value_label(s), area.x + area.w + 6, speed_y(s));
   }
+  const axis = chart_state.axis;
   g.fillStyle = CHART_COLOURS.axis;
   g.textAlign = "center";
   g.textBaseline = "top";
-  for (const f of nice_ticks(chart_state.frame_min, chart_state.frame_max, 6)) {
-    if (f !== Math.round(f)) continue;
-    const x = Math.round(frame_to_x(area, f)) + 0.5;
+  const tick_count = Math.max(2, Math.floor(area.w / 110));
+  for (const v of nice_ticks(axis.min, axis.max, tick_count, axis.steps)) {
+    if (axis.whole && v !== Math.round(v)) continue;
+    const x = Math.round(axis_to_x(area, v)) + 0.5;
     g.beginPath(); g.moveTo(x, area.y + area.h); g.lineTo(x, area.y + area.h + 4); g.stroke();
-    g.fillText(tick_label(f), x, area.y + area.h + 6);
+    g.fillText(axis.tick_label(v), x, area.y + area.h + 6);
   }
-  g.fillText("Frame index", area.x + area.w / 2, area.y + area.h + 21);
+  g.fillText(axis.title, area.x + area.w / 2, area.y + area.h + 21);
   g.save();
   g.translate(12, area.y + area.h / 2);
   g.rotate(-Math.PI / 2);
@@ -218,33 +230,39 @@ function draw_chart(chart) {
   g.strokeRect(area.x + 0.5, area.y + 0.5, area.w, area.h);
 
   // Depth band, then speed band over it.
+  g.save();
+  g.beginPath();
+  g.rect(area.x, area.y, area.w, area.h);
+  g.clip();
   g.fillStyle = CHART_COLOURS.depth;
-  for (let i = 0; i < b.first.length; i++) {
+  for (let i = 0; i < b.count.length; i++) {
     if (Number.isNaN(b.min_depth[i])) continue;
     const [x, w] = span_of(i);
     const top = depth_y(b.min_depth[i]);
     g.fillRect(x, top, w, Math.max(1.5, depth_y(b.max_depth[i]) - top));
   }
   g.fillStyle = CHART_COLOURS.speed;
-  for (let i = 0; i < b.first.length; i++) {
+  for (let i = 0; i < b.count.length; i++) {
     if (Number.isNaN(b.min_speed[i])) continue;
     const [x, w] = span_of(i);
     const top = speed_y(b.max_speed[i]);
     g.fillRect(x, top, w, Math.max(1.5, speed_y(b.min_speed[i]) - top));
   }
+  g.restore();
 
-  // The picked range, or the range being dragged.
-  const pick = chart_state.drag
-      ? { start: Math.min(chart_state.drag.from, chart_state.drag.to),
-          end: Math.max(chart_state.drag.from, chart_state.drag.to) }
-      : chart_state.pick;
-  if (pick) {
-    const x0 = frame_to_x(area, Math.max(chart_state.frame_min, pick.start));
-    const x1 = frame_to_x(area, Math.min(chart_state.frame_max, pick.end));
+  // The picked part, or the part being dragged: a band with strong edges.
+  const drag = chart_state.drag;
+  const pick = drag ? { from: Math.min(drag.from, drag.to), to: Math.max(drag.from, drag.to) }
+                    : chart_state.pick;
+  // A pick of the whole view marks nothing.
+  if (pick && (pick.from > axis.min || pick.to < axis.max)) {
+    const x0 = axis_to_x(area, Math.max(axis.min, pick.from));
+    const x1 = axis_to_x(area, Math.min(axis.max, pick.to));
     if (x1 >= x0) {
       g.fillStyle = CHART_COLOURS.pick;
-      g.fillRect(x0, area.y, Math.max(1, x1 - x0), area.h);
+      g.fillRect(x0, area.y, Math.max(2, x1 - x0), area.h);
       g.strokeStyle = CHART_COLOURS.pick_edge;
+      g.lineWidth = 2;
       g.beginPath();
       g.moveTo(x0, area.y); g.lineTo(x0, area.y + area.h);
       g.moveTo(x1, area.y); g.lineTo(x1, area.y + area.h);
@@ -255,31 +273,31 @@ function draw_chart(chart) {
 
 function attach_drag(chart) {
   const canvas = chart.canvas;
-  const frame_at = (event) => {
+  const value_at = (event) => {
     const rect = canvas.getBoundingClientRect();
-    return x_to_frame(plot_area(chart), event.clientX - rect.left);
+    return x_to_axis(plot_area(chart), event.clientX - rect.left);
   };
   canvas.addEventListener("pointerdown", (event) => {
     if (event.button !== 0) return;
     canvas.setPointerCapture(event.pointerId);
-    const frame = frame_at(event);
-    chart_state.drag = { chart, from: frame, to: frame };
+    const value = value_at(event);
+    chart_state.drag = { chart, from: value, to: value };
     redraw_charts();
   });
   canvas.addEventListener("pointermove", (event) => {
     if (!chart_state.drag || chart_state.drag.chart !== chart) return;
-    chart_state.drag.to = frame_at(event);
+    chart_state.drag.to = value_at(event);
     redraw_charts();
   });
   const finish = (event) => {
     const drag = chart_state.drag;
     if (!drag || drag.chart !== chart) return;
-    drag.to = frame_at(event);
+    drag.to = value_at(event);
     chart_state.drag = null;
-    const start = Math.floor(Math.min(drag.from, drag.to));
-    const end = Math.ceil(Math.max(drag.from, drag.to));
     redraw_charts();
-    if (end > start && chart_state.on_pick) chart_state.on_pick(start, end);
+    const from = Math.min(drag.from, drag.to);
+    const to = Math.max(drag.from, drag.to);
+    if (to > from && chart_state.on_pick) chart_state.on_pick(from, to, chart);
   };
   canvas.addEventListener("pointerup", finish);
   canvas.addEventListener("pointercancel", () => {

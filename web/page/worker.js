@@ -2,21 +2,22 @@
 // code precedes this file in the worker) on the chosen log, read in slices
 // straight from the file, and hands the page what it printed, the profile,
 // the plan of a copy and the copy itself. One request at a time, in order.
+// The page runs several of these workers side by side: one keeps the open
+// log's profile, the others run the long jobs (the exact plan, a zoom, a
+// save), each of which the page may stop by ending its worker.
 "use strict";
 
 const LOG_FOLDER = "/log";
 const COPY_DEVICE = "/dev/logtrim-copy";
-// The copy collects in one buffer of this size, reused: when it is full, its
-// bytes go into the copy's Blob, which the browser may keep out of this
-// worker's memory. A Blob of many writes at once costs less than one for
-// each write, and a reused buffer leaves no garbage behind.
-const COPY_BUFFER_BYTES = 32 << 20;
 const PROGRESS_INTERVAL_MS = 100;
+// The error number of a failed read or write, as the library's C library
+// knows it.
+const EIO = 29;
 
 let module_ready = null;
+let library = null;  // the module, once made
 let printed = [];
 const progress = { id: 0, done: 0, total: 0, last_post: 0 };
-const copy = { blob: new Blob([]), buffer: null, used: 0, bytes: 0 };
 
 function printed_text() {
   return printed.length ? printed.join("\n") + "\n" : "";
@@ -29,42 +30,173 @@ function post_progress(force) {
   postMessage({ id: progress.id, type: "progress", done: progress.done, total: progress.total });
 }
 
-function flush_copy() {
+// --- The copy ------------------------------------------------------------------
+// The copy collects in a buffer of COPY_BUFFER_BYTES, reused. Saved to a
+// file the user chose, a full buffer is written to it while the library
+// fills the other one, so that nothing of the copy gathers in memory and
+// the disk works while the log is read. Saved as a download, a full buffer
+// goes into the copy's Blob, which the browser may keep out of this
+// worker's memory; a Blob of many writes at once costs less than one for
+// each write.
+const COPY_BUFFER_BYTES = 16 << 20;
+const copy = {
+  buffers: [],     // one for a Blob, two for a file
+  current: 0,      // the buffer being filled
+  used: 0,
+  bytes: 0,        // bytes of the copy so far: the device's end
+  blob: new Blob([]),
+  file: null,      // the FileSystemWritableFileStream of the chosen file
+  pending: null,   // the write of the other buffer to it, not yet done
+  written: 0,      // bytes the file has taken
+  failed: null,    // the error of a write to the file
+  closed: false,   // the file holds the whole copy
+};
+
+function reset_copy(file) {
+  copy.buffers.length = file ? 2 : Math.min(copy.buffers.length, 1);
+  copy.current = 0;
+  copy.used = 0;
+  copy.bytes = 0;
+  copy.blob = new Blob([]);
+  copy.file = file;
+  copy.pending = null;
+  copy.written = 0;
+  copy.failed = null;
+  copy.closed = false;
+}
+
+function copy_buffer(n) {
+  if (!copy.buffers[n]) copy.buffers[n] = new Uint8Array(COPY_BUFFER_BYTES);
+  return copy.buffers[n];
+}
+
+// Empties the buffer being filled into the Blob.
+function flush_to_blob() {
   if (copy.used === 0) return;
-  copy.blob = new Blob([copy.blob, copy.buffer.subarray(0, copy.used)]);
+  copy.blob = new Blob([copy.blob, copy_buffer(0).subarray(0, copy.used)]);
   copy.used = 0;
 }
 
 function add_copy_bytes(bytes) {
-  if (!copy.buffer) copy.buffer = new Uint8Array(COPY_BUFFER_BYTES);
   copy.bytes += bytes.length;
   let from = 0;
   while (from < bytes.length) {
-    const n = Math.min(bytes.length - from, copy.buffer.length - copy.used);
-    copy.buffer.set(bytes.subarray(from, from + n), copy.used);
+    const buffer = copy_buffer(copy.current);
+    const n = Math.min(bytes.length - from, buffer.length - copy.used);
+    buffer.set(bytes.subarray(from, from + n), copy.used);
     copy.used += n;
     from += n;
-    if (copy.used === copy.buffer.length) flush_copy();
+    // A file's full buffer waits for the next write or the close.
+    if (copy.used === buffer.length && !copy.file) flush_to_blob();
   }
 }
 
-function reset_copy() {
-  copy.blob = new Blob([]);
+function finished_blob() {
+  flush_to_blob();
+  return new Blob([copy.blob], { type: "application/octet-stream" });
+}
+
+// Writes `bytes` to the chosen file; a failure is kept, never thrown, so
+// that the write may go on unwatched while the other buffer fills.
+function write_to_file(bytes) {
+  return copy.file.write(bytes).then(
+      () => { copy.written += bytes.length; },
+      (error) => { copy.failed = copy.failed || error; });
+}
+
+// Starts writing the full buffer and turns to the other one, once the
+// write that last left it is done.
+async function rotate_copy_buffer() {
+  if (copy.pending) await copy.pending;
+  if (copy.failed) throw copy.failed;
+  copy.pending = write_to_file(copy_buffer(copy.current).subarray(0, copy.used));
+  copy.current ^= 1;
   copy.used = 0;
-  copy.bytes = 0;
 }
 
-function finished_copy() {
-  flush_copy();
-  const blob = new Blob([copy.blob], { type: "application/octet-stream" });
-  reset_copy();
-  return blob;
+async function finish_copy_file() {
+  if (copy.pending) await copy.pending;
+  if (!copy.failed && copy.used > 0) {
+    await write_to_file(copy_buffer(copy.current).subarray(0, copy.used));
+  }
+  copy.used = 0;
+  if (copy.failed) throw copy.failed;
+  try {
+    await copy.file.close();
+  } catch (error) {
+    copy.failed = error;
+    throw error;
+  }
+  copy.closed = true;
 }
 
-// The log's reads: the library asks for 1 MiB at a time, and each read of
-// a File costs far more than its bytes, so the worker reads ahead in large
-// slices and serves the library's reads from the last one. It also counts
-// the bytes read, for the progress bar.
+function is_copy_stream(fd) {
+  const stream = library.FS.getStream(fd);
+  return Boolean(stream && stream.path === COPY_DEVICE);
+}
+
+// The library's writes of the copy, where it can be suspended: when the
+// write would overflow the buffer, the full buffer goes to the file first.
+// A failed write of the file fails the library's write, which the tool
+// reports as its "Write error!".
+function suspending_write(fd_write) {
+  return (fd, iov, iovcnt, pnum) => {
+    if (!copy.file || !is_copy_stream(fd)) return fd_write(fd, iov, iovcnt, pnum);
+    if (copy.used + iov_length(iov, iovcnt) <= COPY_BUFFER_BYTES) return fd_write(fd, iov, iovcnt, pnum);
+    return rotate_copy_buffer().then(() => fd_write(fd, iov, iovcnt, pnum), () => EIO);
+  };
+}
+
+// The library's close of the copy, where it can be suspended: the rest of
+// the copy goes to the file, which is then closed; a failure fails the
+// close, which the tool reports as its "Write error!".
+function suspending_close(fd_close) {
+  return (fd) => {
+    if (!copy.file || !is_copy_stream(fd)) return fd_close(fd);
+    return finish_copy_file().then(() => fd_close(fd), () => {
+      fd_close(fd);
+      return EIO;
+    });
+  };
+}
+
+function iov_length(iov, iovcnt) {
+  let length = 0;
+  for (let i = 0; i < iovcnt; i++) length += library.HEAPU32[(iov >> 2) + 2 * i + 1];
+  return length;
+}
+
+// The copy's sink: a character device whose writes append to the copy.
+// It can be asked its position (the end of what was written), never moved.
+function make_copy_device(M) {
+  const FS = M.FS;
+  const device = FS.makedev(64, 0);
+  FS.registerDevice(device, {
+    open() {},
+    close() {},
+    read() { return 0; },
+    write(stream, buffer, offset, length) {
+      // Writing to a file, the buffer always has room: the write was held
+      // back until it had (suspending_write).
+      if (copy.failed || (copy.file && copy.used + length > COPY_BUFFER_BYTES)) {
+        throw new FS.ErrnoError(EIO);
+      }
+      add_copy_bytes(buffer.subarray(offset, offset + length));
+      return length;
+    },
+    llseek(stream, offset, whence) {
+      const base = whence === 1 ? stream.position : whence === 2 ? copy.bytes : 0;
+      return base + offset;
+    },
+  });
+  FS.mkdev(COPY_DEVICE, device);
+}
+
+// --- Reading the log ---------------------------------------------------------------
+// The library asks for 1 MiB at a time, and each read of a File costs far
+// more than its bytes, so the worker reads ahead in large slices and
+// serves the library's reads from the last one. It also tells how far the
+// library has read, for the progress bar.
 const READ_AHEAD_BYTES = 16 << 20;
 const read_ahead = { file: null, start: 0, bytes: new Uint8Array(0) };
 const file_reader = new FileReaderSync();
@@ -89,7 +221,7 @@ function read_log(stream, buffer, offset, length, position) {
   const from = position - read_ahead.start;
   new Uint8Array(buffer.buffer, buffer.byteOffset + offset, end - position)
       .set(read_ahead.bytes.subarray(from, from + end - position));
-  progress.done += end - position;
+  progress.done = Math.max(progress.done, end);
   post_progress(false);
   return end - position;
 }
@@ -103,8 +235,7 @@ function read_log(stream, buffer, offset, length, position) {
 // stream has filled the buffer; the run is suspended meanwhile, and resumes
 // with the read served from the buffer. The stream goes on from where the
 // last slice ended, and starts anew at a seek.
-const stream_read = { armed: false, module: null, file: null, reader: null, next: 0,
-                      buffer: null };
+const stream_read = { armed: false, file: null, reader: null, next: 0, buffer: null };
 
 function close_stream() {
   if (stream_read.reader) stream_read.reader.cancel().catch(() => {});
@@ -130,8 +261,9 @@ async function fill_read_ahead(file, position, length) {
     while (filled < want) {
       const { value, done } = await stream_read.reader.read(
           new Uint8Array(buffer, filled, want - filled));
+      // The buffer handed to the stream comes back in `value`, even at the end.
+      if (value) buffer = value.buffer;
       if (done) break;
-      buffer = value.buffer;
       filled += value.byteLength;
     }
   } catch (error) {
@@ -147,21 +279,19 @@ async function fill_read_ahead(file, position, length) {
 
 // What a read of descriptor `fd` into the `iovcnt` buffers at `iov` needs
 // from the log that the slice held lacks: [file, position, length], or null.
-function missing_slice(M, fd, iov, iovcnt) {
-  const stream = M.FS.getStream(fd);
+function missing_slice(fd, iov, iovcnt) {
+  const stream = library.FS.getStream(fd);
   if (!stream || stream.stream_ops.read !== read_log) return null;
   const file = stream.node.contents;
   const position = stream.position;
-  let length = 0;
-  for (let i = 0; i < iovcnt; i++) length += M.HEAPU32[(iov >> 2) + 2 * i + 1];
-  const end = Math.min(position + length, file.size);
+  const end = Math.min(position + iov_length(iov, iovcnt), file.size);
   if (position >= end || slice_holds(file, position, end)) return null;
-  return [file, position, length];
+  return [file, position, end - position];
 }
 
 function suspending_read(fd_read) {
   return (fd, iov, iovcnt, pnum) => {
-    const missing = stream_read.armed && missing_slice(stream_read.module, fd, iov, iovcnt);
+    const missing = stream_read.armed && missing_slice(fd, iov, iovcnt);
     if (!missing) return fd_read(fd, iov, iovcnt, pnum);
     // Should the stream fail, the read is tried again as it would be
     // without it, and fails or succeeds as that does.
@@ -169,6 +299,8 @@ function suspending_read(fd_read) {
     return fill_read_ahead(...missing).then(read, read);
   };
 }
+
+// --- The library ---------------------------------------------------------------------
 
 // Calls the library's `name` with numeric arguments; a promise of its
 // result where the run can pause, its result at once otherwise.
@@ -179,40 +311,19 @@ function call_library(M, name, args) {
   return run(...args).finally(() => { stream_read.armed = false; });
 }
 
-// The copy's sink: a character device whose writes append to the copy.
-// It can be asked its position (the end of what was written), never moved.
-function make_copy_device(M) {
-  const FS = M.FS;
-  const device = FS.makedev(64, 0);
-  FS.registerDevice(device, {
-    open() {},
-    close() {},
-    read() { return 0; },
-    write(stream, buffer, offset, length) {
-      add_copy_bytes(buffer.subarray(offset, offset + length));
-      return length;
-    },
-    llseek(stream, offset, whence) {
-      const base = whence === 1 ? stream.position : whence === 2 ? copy.bytes : 0;
-      return base + offset;
-    },
-  });
-  FS.mkdev(COPY_DEVICE, device);
-}
-
 function load_module() {
   if (!module_ready) {
     const made = createLogtrimModule({
       print: (line) => printed.push(line),
       printErr: (line) => printed.push(line),
-      suspendingRead: suspending_read,
+      suspendingCalls: { read: suspending_read, write: suspending_write, close: suspending_close },
     });
     // The factory hands back a promise of the module; a module built
     // without the build's wrapper hands back itself, with that promise in
     // `ready`.
     module_ready = Promise.resolve(made.ready || made).then((M) => {
       M.promising = {};
-      stream_read.module = M;
+      library = M;
       M.WORKERFS.stream_ops.read = read_log;
       make_copy_device(M);
       M.FS.mkdir(LOG_FOLDER);
@@ -237,8 +348,16 @@ function mount_log(M, file) {
   FS.chdir(LOG_FOLDER);
 }
 
-// Calls `name(argc, argv)` with the tool's arguments, argv[0] included.
-async function call_with_args(M, name, args) {
+function with_string(M, text, use) {
+  const size = M.lengthBytesUTF8(text) + 1;
+  const p = M._malloc(size);
+  M.stringToUTF8(text, p, size);
+  return Promise.resolve(use(p)).finally(() => M._free(p));
+}
+
+// Calls `name(argc, argv, ...more)` with the tool's arguments, argv[0]
+// included.
+async function call_with_args(M, name, args, ...more) {
   const pointers = args.map((arg) => {
     const size = M.lengthBytesUTF8(arg) + 1;
     const p = M._malloc(size);
@@ -249,25 +368,24 @@ async function call_with_args(M, name, args) {
   pointers.forEach((p, i) => { M.HEAP32[(argv >> 2) + i] = p; });
   M.HEAP32[(argv >> 2) + pointers.length] = 0;
   try {
-    return await call_library(M, name, [args.length, argv]);
+    return await call_library(M, name, [args.length, argv, ...more]);
   } finally {
     pointers.forEach((p) => M._free(p));
     M._free(argv);
   }
 }
 
-// The profile of every channel that has depth, as arrays per field.
-async function read_profile(M, log_name) {
-  const size = M.lengthBytesUTF8(log_name) + 1;
-  const name = M._malloc(size);
-  M.stringToUTF8(log_name, name, size);
-  let count;
-  try {
-    count = await call_library(M, "page_profile", [name, 2000]);
-  } finally {
-    M._free(name);
-  }
-  if (count < 0) return null;
+function text_of(M, name, ...args) {
+  return M.UTF8ToString(M.ccall(name, "number", args.map(() => "number"), args));
+}
+
+function number_of(M, name, ...args) {
+  return M.ccall(name, "number", args.map(() => "number"), args);
+}
+
+// The profile that the library holds, as arrays per field for each channel
+// that has frames.
+function read_profile(M) {
   const at = (field) => M.cwrap("page_profile_" + field, "number", ["number", "number"]);
   const fields = {
     first: at("first_frame"), last: at("last_frame"),
@@ -277,7 +395,7 @@ async function read_profile(M, log_name) {
   };
   const channels = [];
   for (let channel = 0; channel < 6; channel++) {
-    const n = M.ccall("page_profile_bucket_count", "number", ["number"], [channel]);
+    const n = number_of(M, "page_profile_bucket_count", channel);
     if (n <= 0) continue;
     const buckets = {};
     for (const [key, get] of Object.entries(fields)) {
@@ -285,74 +403,134 @@ async function read_profile(M, log_name) {
       for (let i = 0; i < n; i++) values[i] = get(channel, i);
       buckets[key] = values;
     }
-    const frames = M.ccall("page_profile_frames", "number", ["number"], [channel]);
-    channels.push({ channel, name: channel_name(M, channel), frames, buckets });
+    channels.push({
+      channel, name: channel_name(M, channel), buckets,
+      frames: number_of(M, "page_profile_frames", channel),
+      has_depth: number_of(M, "page_profile_has_depth", channel) === 1,
+      letter: String.fromCharCode(number_of(M, "page_channel_group", channel)),
+    });
   }
   return { channels };
 }
 
 function channel_name(M, channel) {
-  return M.UTF8ToString(M.ccall("page_channel_name", "number", ["number"], [channel]));
+  return text_of(M, "page_channel_name", channel);
 }
 
-function start_request(message, passes) {
+function start_request(message) {
   printed = [];
   progress.id = message.id;
   progress.done = 0;
-  progress.total = message.file.size * passes;
+  progress.total = message.file ? message.file.size : 0;
   progress.last_post = 0;
   post_progress(true);
 }
 
+// How many buckets a chart draws: about one per pixel of a wide window.
+const CHART_BUCKETS = 2000;
+
 const handlers = {
-  // The summary, as `logtrim LOG` prints it, then the profile for the chart.
+  // The summary, as `logtrim LOG` prints it, the profile for the charts and
+  // the verdict on the file, from one walk of the log.
   async open(M, message) {
-    start_request(message, 2);
-    const name = message.file.name;
-    const status = await call_with_args(M, "page_main", ["logtrim", name]);
+    start_request(message);
+    const status = await with_string(M, message.file.name,
+                                     (name) => call_library(M, "page_open", [name, CHART_BUCKETS]));
     const text = printed_text();
-    postMessage({ id: message.id, type: "summary", status, text });
-    let profile = null;
-    let profile_text = "";
-    if (status === 0) {
-      printed = [];
-      profile = await read_profile(M, name);
-      profile_text = printed_text();
-    }
-    return { status, text, profile, profile_text };
+    if (status !== 0) return { status, text };
+    return { status, text, profile: read_profile(M), verdict: number_of(M, "page_verdict"),
+             verdict_message: text_of(M, "page_verdict_message") };
   },
 
-  // What the copy with these arguments will hold, without writing it.
+  // The copy these arguments ask for, without reading the log: its name,
+  // its bounds, the estimate from the profile that `open` kept, or why
+  // the tool refuses the value of its range (`value`, for -c or -t).
+  async selection(M, message) {
+    start_request(message);
+    const status = await call_with_args(M, "page_selection", message.args);
+    const answer = { status, text: printed_text(), name: text_of(M, "page_selection_name") };
+    if (status !== 0 || answer.name === "") {
+      const explain = message.by_time ? "page_time_reason" : "page_cut_reason";
+      answer.reason = await with_string(M, message.value, (v) => text_of(M, explain, v));
+      return answer;
+    }
+    return Object.assign(answer, {
+      by_time: number_of(M, "page_selection_by_time") === 1,
+      from: number_of(M, "page_selection_from"), to: number_of(M, "page_selection_to"),
+      to_end: number_of(M, "page_selection_to_end") === 1,
+      frames: number_of(M, "page_estimate_frames"), bytes: number_of(M, "page_estimate_bytes"),
+      warning: number_of(M, "page_estimate_warning"),
+    });
+  },
+
+  // What the copy with these arguments will hold, from a walk of the log
+  // as the copy makes it, writing nothing.
   async plan(M, message) {
-    start_request(message, 1);
+    start_request(message);
     const status = await call_with_args(M, "page_plan", message.args);
     const text = printed_text();
     if (status !== 0) return { status, text };
-    return { status, text, frames: M.ccall("page_plan_frames", "number", [], []),
-             bytes: M.ccall("page_plan_bytes", "number", [], []) };
+    return { status, text, frames: number_of(M, "page_plan_frames"),
+             bytes: number_of(M, "page_plan_bytes"), warning: number_of(M, "page_plan_warning") };
   },
 
-  // The tool's copy run; the copy's bytes come out of the device.
+  // The profile of the range or span of these arguments alone.
+  async zoom(M, message) {
+    start_request(message);
+    const count = await call_with_args(M, "page_zoom", message.args, CHART_BUCKETS);
+    if (count < 0) return { status: 1, text: printed_text() };
+    return { status: 0, text: printed_text(), profile: read_profile(M) };
+  },
+
+  // The tool's copy run, without the summary that is on the page already.
+  // The copy goes to the file the user chose (`handle`) as it is made, or
+  // else into a Blob for a download.
   async save(M, message) {
-    start_request(message, 2);
-    reset_copy();
-    const status = await call_with_args(M, "page_main", message.args);
-    const text = printed_text();
-    const name = M.UTF8ToString(M.ccall("page_copy_name", "number", [], []));
-    const blob = finished_copy();
-    return { status, text, name, blob };
+    start_request(message);
+    const streaming = Boolean(message.handle && M.suspendable);
+    let file = null;
+    if (streaming) {
+      try {
+        file = await message.handle.createWritable();
+      } catch (error) {
+        return { status: 1, text: "", not_writable: String(error.message || error) };
+      }
+    }
+    reset_copy(file);
+    try {
+      const status = await call_with_args(M, "page_save", message.args);
+      const answer = { status, text: printed_text(), name: text_of(M, "page_copy_name"),
+                       size: copy.bytes, streamed: streaming };
+      if (streaming) {
+        // A run that made no copy, or failed making it, leaves the file as
+        // it was.
+        if (!copy.closed) await copy.file.abort().catch(() => {});
+        if (copy.failed) {
+          answer.write_error = String(copy.failed.message || copy.failed);
+          // What the chosen file holds now, for the user to know.
+          const left = await message.handle.getFile().catch(() => null);
+          answer.file_size = left ? left.size : null;
+        }
+      } else if (status === 0) {
+        answer.blob = finished_blob();
+      }
+      return answer;
+    } finally {
+      reset_copy(null);
+    }
   },
 
-  // Each channel group's letter with the names of its channels.
+  // Each channel group's letter with the names of its channels, and
+  // whether this browser can suspend the library (to save as it copies).
   groups(M) {
     const groups = {};
     for (let channel = 0; channel < 256; channel++) {
-      const letter = M.ccall("page_channel_group", "number", ["number"], [channel]);
+      const letter = number_of(M, "page_channel_group", channel);
       if (letter === 0) continue;
       const key = String.fromCharCode(letter);
       (groups[key] = groups[key] || []).push(channel_name(M, channel));
     }
-    return { groups };
+    return { groups, suspendable: Boolean(M.suspendable) };
   },
 };
 

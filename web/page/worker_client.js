@@ -1,63 +1,68 @@
-// The page's side of the worker: starts it from the code inlined in the
-// page (a file opened from disk may start no worker from a file), sends it
-// requests and routes its answers. Cancel ends the worker at once, whatever
-// it is doing, and starts a fresh one.
+// The page's side of the workers: starts them from the code inlined in the
+// page (a file opened from disk may start no worker from a file), sends
+// them requests and routes their answers. Each lane is one worker with a
+// task of its own: "log" holds the open log's profile and answers at once,
+// "plan", "zoom" and "save" run the jobs that read the whole log. Stopping
+// a lane ends its worker at once, whatever it is doing; the next request
+// starts a fresh one.
 "use strict";
 
 const worker_client = {
-  worker: null,
+  lanes: new Map(),  // name -> {worker, pending: Map id -> {resolve, on_event}}
   next_id: 1,
-  pending: new Map(),  // id -> {resolve, on_event}
 };
 
-function start_worker() {
+function start_lane(name) {
   const source = new Blob([LOGTRIM_WORKER_SOURCE], { type: "text/javascript" });
   const url = URL.createObjectURL(source);
-  const worker = new Worker(url);
+  const lane = { worker: new Worker(url), pending: new Map() };
   URL.revokeObjectURL(url);
-  worker.onmessage = (event) => {
+  lane.worker.onmessage = (event) => {
     const message = event.data;
-    const request = worker_client.pending.get(message.id);
+    const request = lane.pending.get(message.id);
     if (!request) return;
     if (message.type === "done" || message.type === "failed") {
-      worker_client.pending.delete(message.id);
+      lane.pending.delete(message.id);
       request.resolve(message);
     } else if (request.on_event) {
       request.on_event(message);
     }
   };
-  worker.onerror = (event) => {
+  lane.worker.onerror = (event) => {
     event.preventDefault();
-    fail_all_requests(event.message || "The worker stopped.");
+    for (const [id, request] of lane.pending) {
+      request.resolve({ id, type: "failed", error: event.message || "The worker stopped." });
+    }
+    lane.pending.clear();
   };
-  worker_client.worker = worker;
+  worker_client.lanes.set(name, lane);
+  return lane;
 }
 
-function fail_all_requests(reason) {
-  for (const [id, request] of worker_client.pending) {
-    request.resolve({ id, type: "failed", error: reason });
-  }
-  worker_client.pending.clear();
-}
-
-// Sends `message` ({type, file, args}); resolves with the final answer
-// ({type: "done", ...} or {type: "failed", error} or {type: "cancelled"}).
-// `on_event` receives the answers before it (progress, summary).
-function worker_request(message, on_event) {
-  if (!worker_client.worker) start_worker();
+// Sends `message` ({type, file, args, ...}) to the lane; resolves with the
+// final answer ({type: "done", ...}, {type: "failed", error} or {type:
+// "cancelled"}). `on_event` receives the answers before it (progress).
+function lane_request(name, message, on_event) {
+  const lane = worker_client.lanes.get(name) || start_lane(name);
   const id = worker_client.next_id++;
   return new Promise((resolve) => {
-    worker_client.pending.set(id, { resolve, on_event });
-    worker_client.worker.postMessage({ ...message, id });
+    lane.pending.set(id, { resolve, on_event });
+    lane.worker.postMessage({ ...message, id });
   });
 }
 
-function cancel_worker() {
-  if (worker_client.worker) worker_client.worker.terminate();
-  worker_client.worker = null;
-  for (const [id, request] of worker_client.pending) {
-    request.resolve({ id, type: "cancelled" });
-  }
-  worker_client.pending.clear();
-  start_worker();
+function lane_busy(name) {
+  const lane = worker_client.lanes.get(name);
+  return Boolean(lane && lane.pending.size > 0);
+}
+
+// Ends the lane's worker and what it was doing; its requests resolve as
+// cancelled.
+function stop_lane(name) {
+  const lane = worker_client.lanes.get(name);
+  if (!lane) return;
+  lane.worker.terminate();
+  worker_client.lanes.delete(name);
+  for (const [id, request] of lane.pending) request.resolve({ id, type: "cancelled" });
+  lane.pending.clear();
 }

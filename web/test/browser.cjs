@@ -30,6 +30,8 @@ function start_recording_proxy(background) {
     background.push("proxy: CONNECT " + request.url);
     socket.end("HTTP/1.1 403 Forbidden\r\n\r\n");
   });
+  // The browser may drop a connection it no longer wants at any time.
+  server.on("connection", (socket) => socket.on("error", () => {}));
   return new Promise((resolve) => {
     server.listen(0, "127.0.0.1", () => resolve(server));
   });
@@ -37,7 +39,8 @@ function start_recording_proxy(background) {
 
 // Returns {browser, page, requests, background, profile, close}. `options`:
 // {viewport, page_urls: the files the test opens, profile_parent: where the
-// browser's profile goes, which also holds the Blobs it keeps on disk}.
+// browser's profile goes, which also holds the Blobs it keeps on disk,
+// served_from: the loopback HOST:PORT that serves the page, if any}.
 async function launch_browser(puppeteer, options) {
   const requests = [];
   const background = [];
@@ -53,7 +56,9 @@ async function launch_browser(puppeteer, options) {
       "--disable-background-networking", "--disable-component-update", "--disable-sync",
       "--user-data-dir=" + profile,
       "--proxy-server=http://127.0.0.1:" + proxy.address().port,
-      "--proxy-bypass-list=<-loopback>",
+      // Loopback goes through the proxy too, but for the address that
+      // serves the page, where one does.
+      "--proxy-bypass-list=<-loopback>" + (options.served_from ? ";" + options.served_from : ""),
       "--enable-precise-memory-info",
       "--disable-features=NetworkTimeServiceQuerying",
       ...(options.extra_args || []),

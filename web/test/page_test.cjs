@@ -1,19 +1,25 @@
 // The page against the native tool: for a table of generated logs and
 // option sets, the page opened from file:// in headless Chromium must show
 // the summary the tool prints, plan and save the copy the tool writes (same
-// name, same bytes, same messages), and never make a network request.
+// name, same bytes, same messages), say what is wrong with a file or a
+// range, act once per press, and never make a network request. The copy
+// that streams to a file is tried with the page served from a loopback
+// address, where the browser gives it a private file system to save into.
 //
-//   node page_test.cjs --page logtrim.html --native BUILD --modules NODE_MODULES --out DIR
+//   node page_test.cjs --page logtrim.html --native BUILD --modules NODE_MODULES --out DIR [--only REGEX]
 //
 // BUILD is a native build holding logtrim and make_test_log; NODE_MODULES
 // holds puppeteer-core; DIR receives the logs, the downloads and the
 // screenshots (page.png 1280 pixels wide, narrow.png 390 pixels wide).
+// REGEX picks the rows to run by their labels.
 "use strict";
 
 const assert = require("assert");
 const child_process = require("child_process");
 const fs = require("fs");
+const http = require("http");
 const path = require("path");
+const zlib = require("zlib");
 const { launch_browser, expect_download } = require("./browser.cjs");
 
 function parse_options(argv) {
@@ -65,6 +71,43 @@ function count_frames(bytes) {
   return frames;
 }
 
+// What a copy run printed after its summary: the summary is the one the
+// page shows, with the marks of the dropped channels.
+function copy_lines(log, stdout) {
+  const summary = native([log]).stdout;
+  const unmarked = stdout.replace(/ - be deleted\n/g, "\n");
+  assert.ok(unmarked.startsWith(summary), "the copy run's summary: " + stdout);
+  return unmarked.slice(summary.length);
+}
+
+// What the page warns of for the tool's copy: 1 no frame, 2 every frame.
+function expected_warning(log, copy) {
+  if (count_frames(copy) === 0) return 1;
+  return copy.length === fs.statSync(path.join(logs, log)).size ? 2 : 0;
+}
+
+// A small picture, as a photo opened by mistake would be.
+function make_png() {
+  const chunk = (type, data) => {
+    const length = Buffer.alloc(4);
+    length.writeUInt32BE(data.length);
+    const crc = Buffer.alloc(4);
+    crc.writeUInt32BE(zlib.crc32 ? zlib.crc32(Buffer.concat([Buffer.from(type), data])) : 0);
+    return Buffer.concat([length, Buffer.from(type), data, crc]);
+  };
+  const header = Buffer.alloc(13);
+  header.writeUInt32BE(32, 0);
+  header.writeUInt32BE(32, 4);
+  header[8] = 8;
+  header[9] = 2;
+  // Noise, which does not compress: the picture is some KiB, as photos are.
+  const rows = Buffer.alloc(32 * (1 + 32 * 3));
+  for (let i = 0, x = 7; i < rows.length; i++) rows[i] = (x = (x * 1103515245 + 12345) >>> 0) >>> 24;
+  return Buffer.concat([Buffer.from([0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a]),
+                        chunk("IHDR", header), chunk("IDAT", zlib.deflateSync(rows)),
+                        chunk("IEND", Buffer.alloc(0))]);
+}
+
 function make_logs() {
   fs.rmSync(out, { recursive: true, force: true });
   fs.mkdirSync(logs, { recursive: true });
@@ -79,14 +122,23 @@ function make_logs() {
   generate("all_channels.sl2", "600K", ["-s", "7", "-c", "0,1,2,3,4,5,7"]);
   // A name without the .sl2 extension: the copy's name loses 4 bytes anyway.
   generate("survey.bin", "300K", ["-s", "3", "-c", "1,2"]);
+  // A fresh recording: every channel counts from 0.
+  generate("fresh.sl2", "200K", ["-s", "4", "-z"]);
   // A log that ends inside a frame's data.
   fs.writeFileSync(path.join(logs, "cut_short.sl2"),
                    fs.readFileSync(path.join(logs, "trip.sl2")).subarray(0, 50000));
-  // Long enough to read that a Cancel is seen to stop it.
-  generate("long.sl2", "24M", []);
+  // Long enough to read that a Cancel is seen to stop it, and longer than
+  // the buffers of a copy that streams to a file.
+  generate("long.sl2", "40M", []);
+  // Files that are no logs, and a log of the newer format.
   fs.writeFileSync(path.join(logs, "five.sl2"), Buffer.from([1, 2, 3, 4, 5]));
+  fs.writeFileSync(path.join(logs, "empty.sl2"), Buffer.alloc(0));
   fs.writeFileSync(path.join(logs, "notes.txt"),
                    "Not a sonar log at all, only a few lines of text.\n".repeat(40));
+  fs.writeFileSync(path.join(logs, "photo.png"), make_png());
+  const newer = Buffer.from(fs.readFileSync(path.join(logs, "survey.bin")));
+  newer.writeUInt16LE(3, 0);
+  fs.writeFileSync(path.join(logs, "newer.sl3"), newer);
 }
 
 // --- The page side -------------------------------------------------------------
@@ -95,14 +147,13 @@ async function wait_idle(page) {
   await page.waitForFunction(() => document.body.dataset.jobs === "0", { timeout: 120000 });
 }
 
-async function open_in_page(page, name) {
-  await page.goto(page_url);
+async function open_in_page(page, name, url = page_url) {
+  await page.goto(url);
   const input = await page.$("#file-input");
   await input.uploadFile(path.join(logs, name));
   await page.waitForFunction(() => document.body.dataset.opened === "yes" ||
                                    document.body.dataset.opened === "error",
                              { timeout: 120000 });
-  await wait_idle(page);
   return page.$eval("#summary-text", (e) => e.textContent);
 }
 
@@ -133,50 +184,80 @@ async function set_letters(page, letters) {
   }
 }
 
+// The plan once it is final: the exact figure, or the refusal.
 async function read_plan(page) {
   await page.waitForFunction(() => {
     const state = document.getElementById("plan").dataset.state;
     return (state === "ready" || state === "refused") && document.body.dataset.jobs === "0";
   }, { timeout: 120000 });
-  return page.$eval("#plan", (e) => ({ state: e.dataset.state, text: e.textContent,
-                                       frames: e.dataset.frames, bytes: e.dataset.bytes }));
+  return page.evaluate(() => {
+    const plan = document.getElementById("plan");
+    const warning = document.getElementById("warning");
+    return { state: plan.dataset.state, text: plan.textContent, frames: plan.dataset.frames,
+             bytes: plan.dataset.bytes, warning: warning.hidden ? "" : warning.textContent,
+             save_enabled: !document.getElementById("save-button").disabled };
+  });
 }
 
+// Presses Save, answers the page's question when it asks one, and returns
+// what was asked, what the copy run printed after the summary and the copy
+// downloaded (none when `folder` is null: the copy streams to a file).
 async function save_in_page(browser, page, folder) {
-  fs.mkdirSync(folder, { recursive: true });
-  const download = expect_download(browser, folder);
+  if (folder) fs.mkdirSync(folder, { recursive: true });
+  const download = folder ? expect_download(browser, folder) : null;
   await page.evaluate(() => { document.body.dataset.saved = ""; });
   await page.click("#save-button");
+  const asked = await page.evaluate(() => {
+    const confirm = document.getElementById("confirm");
+    return confirm.hidden ? "" : document.getElementById("confirm-text").textContent;
+  });
+  if (asked) await page.click("#confirm-save");
   await page.waitForFunction(() => document.body.dataset.saved !== "", { timeout: 300000 });
   const saved = await page.evaluate(() => document.body.dataset.saved);
   const text = await page.$eval("#run-text", (e) => e.textContent);
-  if (saved === "refused" || saved === "failed") return { saved, text, name: null };
+  if (saved === "refused" || saved === "failed" || !folder) return { saved, asked, text, name: null };
   const name = await download;
-  return { saved, text, name, bytes: fs.readFileSync(path.join(folder, name)) };
+  return { saved, asked, text, name, bytes: fs.readFileSync(path.join(folder, name)) };
 }
 
 // --- The table -------------------------------------------------------------------
 // range: [START, END] typed, or "drag" (picked on the chart; the native run
-// gets the values the drag put into the fields). refused: the tool refuses
-// the range, so there is nothing to save.
+// gets the values the drag put into the fields). reason: the plain words
+// beside the tool's refusal. verdict: what the page says of a file that is
+// no sonar log.
 
+const NOT_A_LOG = "This file does not look like a sonar log: ";
 const CASES = [
-  { log: "trip.sl2", range: ["100", "200"], letters: "" },
+  { log: "trip.sl2", range: ["1400", "1700"], letters: "" },
+  { log: "trip.sl2", range: ["2000", "2999"], letters: "" },
   { log: "trip.sl2", range: ["0", "-1"], letters: "s" },
+  { log: "trip.sl2", range: ["0", "-1"], letters: "" },
   { log: "trip.sl2", range: "drag", letters: "D" },
   { log: "trip.sl2", range: ["5", "-1"], letters: "ps" },
-  { log: "all_channels.sl2", range: ["10", "400"], letters: "ds" },
+  { log: "trip.sl2", range: ["100", "200"], letters: "" },
+  { log: "all_channels.sl2", range: ["2000", "5000"], letters: "ds" },
   // Channel 7 is all that every letter leaves.
-  { log: "all_channels.sl2", range: ["0", "1"], letters: "pds" },
-  { log: "all_channels.sl2", range: ["0", "0"], letters: "pds", refused: true },
+  { log: "all_channels.sl2", range: ["0", "-1"], letters: "pds" },
+  { log: "all_channels.sl2", range: ["0", "0"], letters: "pds", reason: "END must be above START" },
   { log: "survey.bin", range: ["1", "2"], letters: "" },
-  { log: "trip.sl2", range: ["10", "10"], letters: "", refused: true },
-  { log: "trip.sl2", range: ["-5", "10"], letters: "s", refused: true },
-  { log: "five.sl2", range: ["0", "-1"], letters: "" },
-  { log: "notes.txt", range: ["0", "-1"], letters: "p" },
+  { log: "fresh.sl2", range: ["100", "300"], letters: "p" },
+  { log: "trip.sl2", range: ["500", "100"], letters: "", reason: "END must be above START" },
+  { log: "trip.sl2", range: ["100", "100"], letters: "", reason: "END must be above START" },
+  { log: "trip.sl2", range: ["1,000", "2000"], letters: "", reason: "numbers without separators" },
+  { log: "trip.sl2", range: ["1e3", "2000"], letters: "", reason: "whole numbers in digits alone, as 1000" },
+  { log: "trip.sl2", range: ["100", ""], letters: "",
+    reason: "END empty: type -1 to keep everything from START on" },
+  { log: "trip.sl2", range: ["-5", "10"], letters: "s", reason: "START must be 0 or above" },
+  { log: "five.sl2", range: ["0", "-1"], letters: "",
+    verdict: NOT_A_LOG + "it is 5 bytes long, too short to hold a single frame (a log holds at least 152)." },
+  { log: "empty.sl2", range: ["0", "-1"], letters: "", verdict: NOT_A_LOG + "it is empty." },
+  { log: "notes.txt", range: ["0", "-1"], letters: "p",
+    verdict: NOT_A_LOG + "its format number is 28494, where a sonar log has 1, 2 or 3." },
+  { log: "photo.png", range: ["0", "-1"], letters: "",
+    verdict: NOT_A_LOG + "its format number is 20617, where a sonar log has 1, 2 or 3." },
   { log: "cut_short.sl2", range: ["0", "-1"], letters: "" },
-  // Longer than one slice of the page's reads: the scan's passes and the
-  // copy's, which starts in the middle, go on across slices.
+  // Longer than one slice of the page's reads: the walks go on across
+  // slices.
   { log: "long.sl2", range: ["1000", "-1"], letters: "" },
 ];
 
@@ -184,6 +265,8 @@ async function run_case(browser, page, c, number) {
   const shown = await open_in_page(page, c.log);
   const summary = native([c.log]);
   assert.strictEqual(shown, summary.stdout, c.log + ": summary differs from the tool's");
+  const verdict = await page.$eval("#verdict", (e) => e.hidden ? "" : e.textContent);
+  assert.strictEqual(verdict, c.verdict || "", "what the page says of the file");
 
   if (c.range === "drag") {
     await drag_on_chart(page, 0.2, 0.45);
@@ -200,58 +283,221 @@ async function run_case(browser, page, c, number) {
   }
   const args = ["-c", start + ":" + end, ...(c.letters ? ["-d", c.letters.toUpperCase()] : []), c.log];
   const expected = native_copy(args);
-
   const plan = await read_plan(page);
-  const saved = await save_in_page(browser, page, path.join(out, "downloads", String(number)));
-  assert.strictEqual(saved.text, expected.stdout, "the copy run's output differs");
-  if (c.refused) {
+  if (c.reason) {
     assert.strictEqual(expected.status, 1);
     assert.strictEqual(plan.state, "refused");
-    assert.strictEqual(plan.text, expected.stdout.trim());
-    assert.strictEqual(saved.name, null, "a refused range saved a file");
-  } else {
-    assert.strictEqual(expected.status, 0);
-    assert.strictEqual(plan.state, "ready", "plan: " + plan.text);
-    assert.strictEqual(Number(plan.bytes), expected.copy.length, "planned bytes");
-    assert.strictEqual(Number(plan.frames), count_frames(expected.copy), "planned frames");
-    assert.strictEqual(saved.name, expected.copy_name, "the copy's name");
-    assert.ok(saved.bytes.equals(expected.copy), "the saved copy's bytes differ from the tool's");
+    assert.strictEqual(plan.text, expected.stdout.trim() + ": " + c.reason + ".");
+    assert.ok(!plan.save_enabled, "Save is offered for a refused range");
+    return "tool " + args.join(" ") + " -> " + expected.stdout.trim() + ", status 1";
   }
-  return "tool " + args.join(" ") + " -> " + (expected.copy_name || "(no copy)") +
-      (expected.copy ? " " + expected.copy.length + " bytes" : "") + ", status " + expected.status;
+  assert.strictEqual(expected.status, 0);
+  assert.strictEqual(plan.state, "ready", "plan: " + plan.text);
+  assert.strictEqual(Number(plan.bytes), expected.copy.length, "planned bytes");
+  assert.strictEqual(Number(plan.frames), count_frames(expected.copy), "planned frames");
+  const warning = expected_warning(c.log, expected.copy);
+  const warnings = { 0: "",
+                     1: "No frame lies in this range: the copy would hold the file header alone.",
+                     2: "This copy would keep the whole log, every frame of it: it would be as large as the log." };
+  assert.strictEqual(plan.warning, warnings[warning], "the warning before saving");
+
+  const saved = await save_in_page(browser, page, path.join(out, "downloads", String(number)));
+  const doubts = [c.verdict, warnings[warning]].filter(Boolean);
+  assert.strictEqual(saved.asked, doubts.length ? doubts.join(" ") + " Save it anyway?" : "",
+                     "what Save asked first");
+  assert.strictEqual(saved.text, copy_lines(c.log, expected.stdout), "the copy run's output differs");
+  assert.strictEqual(saved.name, expected.copy_name, "the copy's name");
+  assert.ok(saved.bytes.equals(expected.copy), "the saved copy's bytes differ from the tool's");
+  return "tool " + args.join(" ") + " -> " + expected.copy_name + " " + expected.copy.length +
+      " bytes" + (warning ? ", warned " + ["", "empty", "whole"][warning] : "") +
+      (doubts.length ? ", asked" : "");
 }
 
-// The table shows the same figures as the summary text: one row per channel.
-async function check_table(page) {
-  const rows = await page.$$eval("#summary-table tbody tr",
-      (trs) => trs.map((tr) => [...tr.children].map((td) => td.textContent)));
-  const text = await page.$eval("#summary-text", (e) => e.textContent);
-  const channels = text.split("\n").filter((line) => line.startsWith("=== "));
-  assert.strictEqual(rows.length, channels.length, "table rows");
-  const first = text.split("\n").slice(0, 3).join("\n");
-  const [name, sounds, depth_from, depth_to, no_depth, speed_from, speed_to] = rows[0];
-  assert.ok(first.startsWith("=== " + name + ": " + sounds + " sounds"), "row 0: " + rows[0]);
-  assert.ok(first.includes(depth_from + " m to") && first.includes(depth_to + " m;") &&
-            first.includes("count = " + no_depth) && first.includes(speed_from + " to") &&
-            first.endsWith(" " + speed_to), "row 0 figures: " + rows[0]);
+// --- The copy that streams to a file --------------------------------------------
+// Served from loopback, the page has an origin and so a private file
+// system; the test hands the page a file of it in place of the picker's.
+
+const STREAMED = [
+  { log: "long.sl2", args: ["-c", "0:-1"] },
+  { log: "long.sl2", args: ["-c", "3000:-1", "-d", "S"] },
+  { log: "trip.sl2", args: ["-c", "2000:4000", "-d", "D"] },
+];
+
+function serve_page() {
+  const html = fs.readFileSync(options.page);
+  const server = http.createServer((request, response) => {
+    response.writeHead(200, { "content-type": "text/html; charset=utf-8" });
+    response.end(html);
+  });
+  // The browser may drop a connection it no longer wants at any time.
+  server.on("connection", (socket) => socket.on("error", () => {}));
+  return new Promise((resolve) => server.listen(0, "127.0.0.1", () => resolve(server)));
 }
 
-// Each group's tick names the channels the letter drops, as the tool
-// names them in a summary of every channel.
-async function check_group_names(page) {
-  const names = native(["all_channels.sl2"]).stdout.split("\n")
-      .filter((line) => line.startsWith("=== ")).map((line) => line.slice(4).split(":")[0]);
-  assert.strictEqual(names.length, 6);
-  const labels = await page.$$eval("#groups label", (ls) => ls.map((l) => l.textContent.replace(/\s+/g, " ").trim()));
-  assert.deepStrictEqual(labels, ["P " + names[0] + ", " + names[1], "D " + names[2],
-                                  "S " + names.slice(3).join(", ")]);
+// In place of the save picker: on a page from loopback a file of the
+// origin's private file system under the name suggested; from file:// no
+// picker, so that the page downloads its copies.
+function replace_save_picker() {
+  if (location.protocol !== "http:") {
+    window.showSaveFilePicker = undefined;
+    return;
+  }
+  window.showSaveFilePicker = async (options) => {
+    window.picker_calls = (window.picker_calls || 0) + 1;
+    const root = await navigator.storage.getDirectory();
+    return root.getFileHandle(options.suggestedName, { create: true });
+  };
 }
 
-// While a log is read the progress bar counts its bytes; Cancel stops the
-// worker at once, and the next log opens in a fresh one. The page itself
-// presses Cancel on the open's first count of bytes, so that a loaded
-// machine cannot let the open end first.
-async function check_cancel(page) {
+async function read_private_file(page, name) {
+  const base64 = await page.evaluate(async (name) => {
+    const root = await navigator.storage.getDirectory();
+    const file = await (await root.getFileHandle(name)).getFile();
+    const bytes = new Uint8Array(await file.arrayBuffer());
+    let text = "";
+    for (let i = 0; i < bytes.length; i += 0x8000) {
+      text += String.fromCharCode(...bytes.subarray(i, i + 0x8000));
+    }
+    return btoa(text);
+  }, name);
+  return Buffer.from(base64, "base64");
+}
+
+async function clear_private_files(page) {
+  await page.evaluate(async () => {
+    const root = await navigator.storage.getDirectory();
+    for await (const name of root.keys()) await root.removeEntry(name);
+  });
+}
+
+async function streamed_save(browser, page, url, c) {
+  await open_in_page(page, c.log, url);
+  const range = c.args[1].split(":");
+  await type_into(page, "#cut-start", range[0]);
+  await type_into(page, "#cut-end", range[1]);
+  await set_letters(page, c.args.includes("-d") ? c.args[c.args.indexOf("-d") + 1] : "");
+  await read_plan(page);
+  const expected = native_copy([...c.args, c.log]);
+  const saved = await save_in_page(browser, page, null);
+  assert.strictEqual(saved.saved, expected.copy_name, "saved: " + saved.saved);
+  assert.strictEqual(saved.text, copy_lines(c.log, expected.stdout), "the copy run's output differs");
+  assert.strictEqual(await page.evaluate(() => window.picker_calls), 1, "the picker was asked once");
+  const bytes = await read_private_file(page, expected.copy_name);
+  await clear_private_files(page);
+  assert.ok(bytes.equals(expected.copy), "the streamed copy's bytes differ from the tool's");
+  return "tool " + [...c.args, c.log].join(" ") + " -> " + expected.copy_name + " " +
+      expected.copy.length + " bytes, written as it was made";
+}
+
+// A file that takes no more than 1 MiB fails the copy as a full disk does:
+// with the tool's "Write error!", and the page tells what the file holds.
+async function failed_write(browser, page, url) {
+  await page.goto(url);
+  await clear_private_files(page);
+  const session = await page.target().createCDPSession();
+  await session.send("Storage.overrideQuotaForOrigin",
+                     { origin: new URL(url).origin, quotaSize: 1 << 20 });
+  await open_in_page(page, "long.sl2", url);
+  await read_plan(page);
+  const expected = native_copy(["-c", "0:-1", "long.sl2"]);
+  const saved = await save_in_page(browser, page, null);
+  await session.send("Storage.overrideQuotaForOrigin", { origin: new URL(url).origin });
+  assert.strictEqual(saved.saved, "refused");
+  assert.strictEqual(saved.text, "Write error!\n", "the tool's message");
+  const status = await page.$eval("#status", (e) => e.textContent);
+  assert.match(status, /^Write error! The copy was not saved whole: the file chosen holds \d[\d,]* bytes\. The browser said: ./);
+  return "long.sl2 -c 0:-1 into a file of at most 1 MiB -> Write error!, the file reported (" +
+      expected.copy.length + " bytes wanted)";
+}
+
+// --- Findings of a first-time user, each in a row ---------------------------------
+
+// One press of Save, however quick the second, makes one copy; the
+// button is off while it is made.
+async function check_double_click(browser, page) {
+  await open_in_page(page, "trip.sl2");
+  await type_into(page, "#cut-start", "1400");
+  await type_into(page, "#cut-end", "1500");
+  await read_plan(page);
+  const folder = path.join(out, "downloads", "double");
+  fs.mkdirSync(folder, { recursive: true });
+  const download = expect_download(browser, folder);
+  const before = await page.evaluate(() => Number(document.body.dataset.saves || 0));
+  await page.click("#save-button", { clickCount: 2 });
+  const off = await page.$eval("#save-button", (e) => e.disabled);
+  await page.waitForFunction(() => document.body.dataset.saved.endsWith(".sl2"), { timeout: 60000 });
+  await download;
+  await new Promise((resolve) => setTimeout(resolve, 500));
+  const after = await page.evaluate(() => Number(document.body.dataset.saves || 0));
+  assert.strictEqual(after - before, 1, "copies made by a double click");
+  assert.ok(off, "Save stays on while the copy is made");
+  assert.deepStrictEqual(fs.readdirSync(folder), ["trip_1400-1500.sl2"]);
+}
+
+// Enter in a field works the plan out and never saves.
+async function check_enter(page) {
+  await open_in_page(page, "trip.sl2");
+  await read_plan(page);
+  for (const field of ["#cut-start", "#cut-end"]) {
+    await type_into(page, "#cut-start", "1400");
+    await type_into(page, "#cut-end", "1600");
+    await page.focus(field);
+    await page.keyboard.press("Enter");
+    const plan = await read_plan(page);
+    assert.strictEqual(plan.state, "ready");
+  }
+  await new Promise((resolve) => setTimeout(resolve, 300));
+  assert.strictEqual(await page.evaluate(() => document.body.dataset.saves), undefined, "Enter saved");
+}
+
+// A change marks the plan pending at once: no old figure stays on screen.
+async function check_pending(page) {
+  await open_in_page(page, "trip.sl2");
+  const before = await read_plan(page);
+  const after = await page.evaluate(() => {
+    const start = document.getElementById("cut-start");
+    start.value = "1234";
+    start.dispatchEvent(new Event("input", { bubbles: true }));
+    const plan = document.getElementById("plan");
+    return { state: plan.dataset.state, text: plan.textContent,
+             save_enabled: !document.getElementById("save-button").disabled };
+  });
+  assert.strictEqual(after.state, "pending");
+  assert.notStrictEqual(after.text, before.text);
+  assert.ok(!after.save_enabled, "Save offered before the change was answered");
+  await read_plan(page);
+}
+
+// Cancel while the first plan reads the log stops it for good; the
+// estimate stays.
+async function check_cancel_plan(page) {
+  await page.goto(page_url);
+  const stopped = page.evaluate(() => new Promise((resolve) => {
+    const watch = new MutationObserver(() => {
+      if (document.getElementById("progress-label").textContent !== "Working out the copy's exact size") return;
+      watch.disconnect();
+      document.getElementById("cancel-button").click();
+      resolve();
+    });
+    watch.observe(document.getElementById("busy"),
+                  { subtree: true, childList: true, characterData: true, attributes: true });
+  }));
+  await (await page.$("#file-input")).uploadFile(path.join(logs, "long.sl2"));
+  await stopped;
+  await new Promise((resolve) => setTimeout(resolve, 1500));
+  const after = await page.evaluate(() => ({ jobs: document.body.dataset.jobs,
+      state: document.getElementById("plan").dataset.state,
+      text: document.getElementById("plan").textContent }));
+  assert.strictEqual(after.jobs, "0", "a job runs after Cancel");
+  assert.strictEqual(after.state, "cancelled");
+  assert.match(after.text, /^About .* frames, .*, estimated from the charts\. The exact figure was not worked out: Cancel stopped it\.$/);
+}
+
+// While a log is read the progress bar counts its bytes, once; Cancel
+// stops the worker at once, and the same log opens again after it. The
+// page itself presses Cancel on the open's first count of bytes, so that a
+// loaded machine cannot let the open end first.
+async function check_cancel_open(page) {
   await page.goto(page_url);
   const seen = page.evaluate(() => new Promise((resolve) => {
     const progress = document.getElementById("progress");
@@ -270,18 +516,147 @@ async function check_cancel(page) {
   await input.uploadFile(path.join(logs, "long.sl2"));
   const progress = await seen;
   assert.ok(progress.done < progress.max, "the open was over before Cancel");
-  assert.strictEqual(progress.max, 2 * fs.statSync(path.join(logs, "long.sl2")).size,
-                     "progress of the open: the summary's and the profile's reads");
+  assert.strictEqual(progress.max, fs.statSync(path.join(logs, "long.sl2")).size,
+                     "progress of the open: one read of the log");
   await wait_idle(page);
   const after = await page.evaluate(() => ({
     status: document.getElementById("status").textContent,
     busy: document.getElementById("busy").hidden,
     summary: document.getElementById("summary-section").hidden }));
-  assert.deepStrictEqual(after, { status: "Cancelled.", busy: true, summary: true });
-  await input.uploadFile(path.join(logs, "trip.sl2"));
+  assert.deepStrictEqual(after, { status: "Cancelled: no log is open.", busy: true, summary: true });
+  await input.uploadFile(path.join(logs, "long.sl2"));
   await page.waitForFunction(() => document.body.dataset.opened === "yes", { timeout: 120000 });
   assert.strictEqual(await page.$eval("#summary-text", (e) => e.textContent),
-                     native(["trip.sl2"]).stdout, "the summary after a Cancel");
+                     native(["long.sl2"]).stdout, "the summary of the same log after a Cancel");
+}
+
+// With Save in view at 1280x720, the progress of the copy, its Cancel and
+// then its result are in view too.
+async function check_status_in_view(browser, page) {
+  await open_in_page(page, "long.sl2");
+  await read_plan(page);
+  await (await page.$("#save-button")).scrollIntoView();
+  const folder = path.join(out, "downloads", "in_view");
+  fs.mkdirSync(folder, { recursive: true });
+  const download = expect_download(browser, folder);
+  const seen = page.evaluate(() => new Promise((resolve) => {
+    const in_view = (e) => {
+      const r = e.getBoundingClientRect();
+      return !e.hidden && r.height > 0 && r.top >= 0 && r.bottom <= window.innerHeight;
+    };
+    const watch = new MutationObserver(() => {
+      if (document.getElementById("progress-label").textContent !== "Writing the copy") return;
+      watch.disconnect();
+      resolve({ progress: in_view(document.getElementById("progress")),
+                cancel: in_view(document.getElementById("cancel-button")) });
+    });
+    watch.observe(document.getElementById("busy"),
+                  { subtree: true, childList: true, characterData: true, attributes: true });
+  }));
+  await page.click("#save-button");
+  await page.click("#confirm-save");
+  assert.deepStrictEqual(await seen, { progress: true, cancel: true }, "progress and Cancel in view");
+  await page.waitForFunction(() => document.body.dataset.saved === "long_0--1.sl2", { timeout: 120000 });
+  await download;
+  const status = await page.evaluate(() => {
+    const e = document.getElementById("status");
+    const r = e.getBoundingClientRect();
+    return { text: e.textContent, in_view: r.top >= 0 && r.bottom <= window.innerHeight };
+  });
+  assert.deepStrictEqual(status, { text: "Saved long_0--1.sl2 (40.0 MiB).", in_view: true });
+}
+
+// Zooming to the pick draws that stretch alone, from a profile of it.
+async function check_zoom(page) {
+  await open_in_page(page, "trip.sl2");
+  await type_into(page, "#cut-start", "4600");
+  await type_into(page, "#cut-end", "5900");
+  await read_plan(page);
+  await page.click("#zoom-in");
+  await page.waitForFunction(() => document.getElementById("view-note").textContent !== "",
+                             { timeout: 60000 });
+  const view = await page.evaluate(() => chart_state.charts.map((chart) => ({
+    channel: chart.channel, first: [...chart.buckets.first], last: [...chart.buckets.last],
+    count: [...chart.buckets.count] })));
+  assert.deepStrictEqual(view.map((chart) => chart.channel), [1, 5], "the channels of the stretch");
+  for (const chart of view) {
+    for (let i = 0; i < chart.first.length; i++) {
+      assert.ok(chart.first[i] >= 4600 && chart.last[i] <= 5900,
+                "channel " + chart.channel + " bucket " + i + ": " + chart.first[i] + "-" + chart.last[i]);
+      assert.strictEqual(chart.count[i], 1, "a bucket per frame");
+    }
+  }
+  assert.strictEqual(await page.$eval("#zoom-out", (e) => e.disabled), false);
+  await page.click("#zoom-out");
+  assert.strictEqual(await page.$eval("#view-note", (e) => e.textContent), "");
+}
+
+// The table shows the same figures as the summary text: one row per channel.
+async function check_table(page) {
+  const rows = await page.$$eval("#summary-table tbody tr",
+      (trs) => trs.map((tr) => [...tr.children].map((td) => td.textContent)));
+  const text = await page.$eval("#summary-text", (e) => e.textContent);
+  const channels = text.split("\n").filter((line) => line.startsWith("=== "));
+  assert.strictEqual(rows.length, channels.length, "table rows");
+  const first = text.split("\n").slice(0, 3).join("\n");
+  const [name, sounds, depth_from, depth_to, no_depth, speed_from, speed_to] = rows[0];
+  assert.ok(first.startsWith("=== " + name + ": " + sounds + " sounds"), "row 0: " + rows[0]);
+  assert.ok(first.includes(depth_from + " m to") && first.includes(depth_to + " m;") &&
+            first.includes("count = " + no_depth) && first.includes(speed_from + " to") &&
+            first.endsWith(" " + speed_to), "row 0 figures: " + rows[0]);
+}
+
+// Each group's tick names the channels the letter drops, as the tool
+// names them in a summary of every channel; a dropped group's chart says
+// so.
+async function check_group_names(page) {
+  const names = native(["all_channels.sl2"]).stdout.split("\n")
+      .filter((line) => line.startsWith("=== ")).map((line) => line.slice(4).split(":")[0]);
+  assert.strictEqual(names.length, 6);
+  const labels = await page.$$eval("#groups label", (ls) => ls.map((l) => l.textContent.replace(/\s+/g, " ").trim()));
+  assert.deepStrictEqual(labels, ["P " + names[0] + ", " + names[1], "D " + names[2],
+                                  "S " + names.slice(3).join(", ")]);
+  const dropped = await page.$$eval(".chart.dropped h3", (hs) => hs.map((h) => h.textContent));
+  assert.deepStrictEqual(dropped, [names[5] + " dropped from the copy"]);
+}
+
+// Every control is reached with the Tab key alone.
+async function check_keyboard(page) {
+  const reached = new Set();
+  await page.focus("body");
+  for (let i = 0; i < 40; i++) {
+    await page.keyboard.press("Tab");
+    reached.add(await page.evaluate(() => document.activeElement.id || document.activeElement.tagName));
+  }
+  for (const id of ["file-input", "zoom-in", "cut-start", "cut-end", "drop-p", "drop-d", "drop-s",
+                    "save-button"]) {
+    assert.ok(reached.has(id), id + " is not reached by Tab: " + [...reached]);
+  }
+}
+
+// At 1280x720 and in a phone's width the page needs no sideways scrolling.
+async function check_widths(page) {
+  for (const width of [1280, 390]) {
+    await page.setViewport({ width, height: width === 1280 ? 720 : 800 });
+    await new Promise((resolve) => setTimeout(resolve, 200));
+    const widths = await page.evaluate(() => ({ page: document.documentElement.scrollWidth,
+                                                 window: window.innerWidth }));
+    assert.ok(widths.page <= widths.window, "the page is wider than the window: " +
+              JSON.stringify(widths));
+  }
+  await full_page_screenshot(page, path.join(out, "narrow.png"));
+  await page.setViewport({ width: 1280, height: 720 });
+}
+
+// The whole page in one picture, the status bar at its foot: the window
+// is made as tall as the page first.
+async function full_page_screenshot(page, file) {
+  const viewport = page.viewport();
+  const height = await page.evaluate(() => document.documentElement.scrollHeight);
+  await page.setViewport({ ...viewport, height });
+  await page.evaluate(() => window.scrollTo(0, 0));
+  await page.screenshot({ path: file });
+  await page.setViewport(viewport);
 }
 
 // A log dropped on the page opens as one chosen with the file chooser.
@@ -301,73 +676,78 @@ async function check_drop(page) {
                      native(["survey.bin"]).stdout, "the summary of a dropped log");
 }
 
-// Every control is reached with the Tab key alone.
-async function check_keyboard(page) {
-  const reached = new Set();
-  await page.focus("body");
-  for (let i = 0; i < 40; i++) {
-    await page.keyboard.press("Tab");
-    reached.add(await page.evaluate(() => document.activeElement.id || document.activeElement.tagName));
-  }
-  for (const id of ["file-input", "cut-start", "cut-end", "drop-p", "drop-d", "drop-s", "save-button"]) {
-    assert.ok(reached.has(id), id + " is not reached by Tab: " + [...reached]);
-  }
-}
-
-// At 1280x720 and in a phone's width the page needs no sideways scrolling.
-async function check_widths(page) {
-  for (const width of [1280, 390]) {
-    await page.setViewport({ width, height: width === 1280 ? 720 : 800 });
-    await new Promise((resolve) => setTimeout(resolve, 200));
-    const widths = await page.evaluate(() => ({ page: document.documentElement.scrollWidth,
-                                                 window: window.innerWidth }));
-    assert.ok(widths.page <= widths.window, "the page is wider than the window: " +
-              JSON.stringify(widths));
-  }
-  await page.screenshot({ path: path.join(out, "narrow.png"), fullPage: true });
-  await page.setViewport({ width: 1280, height: 720 });
+// A log of the newer format: its summary shows, with what the page says
+// of it, and no copy is offered.
+async function check_newer_format(page) {
+  const shown = await open_in_page(page, "newer.sl3");
+  assert.strictEqual(shown, native(["newer.sl3"]).stdout);
+  const seen = await page.evaluate(() => ({
+    verdict: document.getElementById("verdict").textContent,
+    cut: document.getElementById("cut-section").hidden }));
+  assert.deepStrictEqual(seen, {
+    verdict: "This is a log of the newer .sl3 format (format number 3), which logtrim does not " +
+             "read yet: its summary below means nothing, and no copy of it is offered.",
+    cut: true });
 }
 
 async function main() {
   make_logs();
-  const session = await launch_browser(puppeteer,
-      { viewport: { width: 1280, height: 720 }, page_urls: [page_url] });
+  const server = await serve_page();
+  const served = "127.0.0.1:" + server.address().port;
+  const served_url = "http://" + served + "/logtrim.html";
+  const session = await launch_browser(puppeteer, { viewport: { width: 1280, height: 720 },
+      page_urls: [page_url, served_url], served_from: served });
   const { browser, page, requests, background } = session;
+  await page.evaluateOnNewDocument(replace_save_picker);
   const page_errors = [];
   page.on("pageerror", (error) => page_errors.push(String(error)));
   let failed = 0;
+  const row = async (label, check) => {
+    if (options.only && !new RegExp(options.only).test(label)) return;
+    try {
+      const done = await check();
+      console.log("ok   " + label.padEnd(40) + (done || ""));
+    } catch (error) {
+      failed++;
+      console.log("FAIL " + label + "\n     " + String(process.env.LOGTRIM_TEST_STACK ? error.stack : error.message).replace(/\n/g, "\n     "));
+    }
+  };
   try {
     for (let i = 0; i < CASES.length; i++) {
       const c = CASES[i];
       const label = c.log + " " + (c.range === "drag" ? "drag" : c.range.join(":")) +
           (c.letters ? " -d " + c.letters : "");
-      try {
-        const done = await run_case(browser, page, c, i);
-        console.log("ok   " + label.padEnd(34) + done);
-      } catch (error) {
-        failed++;
-        console.log("FAIL " + label + "\n     " + String(error.message).replace(/\n/g, "\n     "));
-      }
+      await row(label, () => run_case(browser, page, c, i));
     }
-    // The screenshot of the README: a log open, a part picked on the chart.
-    await open_in_page(page, "trip.sl2");
-    await check_table(page);
-    await drag_on_chart(page, 0.3, 0.6);
-    await set_letters(page, "s");
-    await read_plan(page);
-    await check_group_names(page);
-    await page.evaluate(() => window.scrollTo(0, 0));
-    await page.screenshot({ path: path.join(out, "page.png"), fullPage: true });
-    await check_keyboard(page);
-    await check_widths(page);
-    await check_cancel(page);
-    await check_drop(page);
-    console.log("ok   table, group names, keyboard, widths, progress and Cancel, drop");
-  } catch (error) {
-    failed++;
-    console.log("FAIL " + error.stack);
+    for (const c of STREAMED) {
+      await row("streamed: " + c.log + " " + c.args.join(" "),
+                () => streamed_save(browser, page, served_url, c));
+    }
+    await row("streamed: a write that fails", () => failed_write(browser, page, served_url));
+    await row("newer format: no copy offered", () => check_newer_format(page));
+    await row("double click saves once", () => check_double_click(browser, page));
+    await row("Enter plans and never saves", () => check_enter(page));
+    await row("a change marks the plan pending", () => check_pending(page));
+    await row("Cancel during the first plan", () => check_cancel_plan(page));
+    await row("Cancel during the open, reopen", () => check_cancel_open(page));
+    await row("status bar in view at Save", () => check_status_in_view(browser, page));
+    await row("zoom to the pick", () => check_zoom(page));
+    await row("drop a log on the page", () => check_drop(page));
+    await row("table, groups, screenshot, Tab, widths", async () => {
+      // The screenshot of the README: a log open, a part picked on the chart.
+      await open_in_page(page, "trip.sl2");
+      await check_table(page);
+      await drag_on_chart(page, 0.3, 0.6);
+      await set_letters(page, "s");
+      await read_plan(page);
+      await check_group_names(page);
+      await full_page_screenshot(page, path.join(out, "page.png"));
+      await check_keyboard(page);
+      await check_widths(page);
+    });
   } finally {
     await session.close();
+    server.close();
   }
   if (page_errors.length) {
     failed++;
@@ -377,7 +757,7 @@ async function main() {
     failed++;
     console.log("FAIL network requests:\n  " + requests.join("\n  "));
   } else {
-    console.log("ok   no network request from the page or its worker");
+    console.log("ok   no network request from the page or its workers");
   }
   const hosts = [...new Set(background.map((line) => line.split(" ")[2].replace(/^https?:\/\//, "").split(/[/:]/)[0]))];
   console.log("     the browser's own calls, seen by the proxy: " + (hosts.join(", ") || "none"));

@@ -1,0 +1,43 @@
+// Whether a file looks like a sonar log that this tool reads, judged from
+// its first bytes. The page tells a user who opened some other file (a
+// photo, a text, a log of the newer format) what it is before offering a
+// copy; the tool itself reads whatever it is given.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "sonarlog/frame_header.h"
+
+namespace logtrim {
+
+/// The bytes the verdict looks at: the file header and the first frame
+/// header.
+inline constexpr std::size_t VERDICT_BYTES = FILE_HEADER_SIZE + FRAME_HEADER_SIZE;
+
+/// The format numbers of the file header's first u16: 2 is the layout this
+/// tool reads, 1 an older one of the same frames, 3 the newer layout whose
+/// frame headers differ.
+inline constexpr std::uint16_t NEWER_FORMAT = 3;
+
+/// The outcome: a sonar log, or the first test that failed, in the order
+/// they are tried.
+enum class log_verdict {
+  sonar_log,
+  no_whole_frame,         ///< shorter than a file header and a frame header
+  unknown_format,         ///< format number other than 1, 2 or 3
+  newer_format,           ///< format 3: a log this tool does not read yet
+  first_frame_misplaced,  ///< the first frame's frame_offset is not 8
+  block_size_mismatch,    ///< the first frame's block_size is not 144 + packet_size
+};
+
+/// Judges the first `size` bytes of a file; bytes past VERDICT_BYTES are
+/// not looked at.
+[[nodiscard]] log_verdict judge_log_start(const unsigned char* bytes, std::size_t size);
+
+/// What the page tells the user about a file whose first bytes are these:
+/// "" for a sonar log, else one sentence that names the test that failed.
+[[nodiscard]] std::string verdict_message(const unsigned char* bytes, std::size_t size);
+
+}  // namespace logtrim

@@ -1,0 +1,121 @@
+#include "sonarlog/log_verdict.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "support/log_builder.h"
+#include "support/streams.h"
+#include "support/temp_files.h"
+#include "tools/log_generator.h"
+
+namespace logtrim {
+namespace {
+
+using test::bytes;
+
+// The start of a log as a recorder writes it: format 2, then a frame at
+// position 8 whose block size is 144 + its 16 data bytes.
+bytes recorded_start() {
+  bytes start = {2, 0, 0, 0, 0x80, 0x0C, 0, 0};
+  frame_header h = test::make_frame(0, 0);
+  h.frame_offset = 8;
+  bytes frame = test::encoded(h);
+  start.insert(start.end(), frame.begin(), frame.end());
+  return start;
+}
+
+bytes with_u16(bytes b, std::size_t at, std::uint16_t v) {
+  store_u16le(b.data() + at, v);
+  return b;
+}
+
+bytes with_u32(bytes b, std::size_t at, std::uint32_t v) {
+  store_u32le(b.data() + at, v);
+  return b;
+}
+
+bytes text(const std::string& s) { return bytes(s.begin(), s.end()); }
+
+TEST(judge_log_start, first_failed_test_and_its_message) {
+  const bytes log = recorded_start();
+  const bytes png = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
+  bytes long_png = png;
+  long_png.resize(400, 0);
+  const std::string not_a_log = "This file does not look like a sonar log: ";
+  const std::string newer =
+      "This is a log of the newer .sl3 format (format number 3), which logtrim does not read "
+      "yet: its summary below means nothing, and no copy of it is offered.";
+  const std::string misplaced = not_a_log +
+      "its first frame does not give its own position, 8, as a recorder writes it.";
+  const struct {
+    const char* name;
+    bytes start;
+    log_verdict verdict;
+    std::string message;
+  } cases[] = {
+      {"a recorded log", log, log_verdict::sonar_log, ""},
+      {"format 1", with_u16(log, 0, 1), log_verdict::sonar_log, ""},
+      {"bytes past the first frame header are not looked at", [&] {
+         bytes b = log;
+         b.resize(5000, 0xFF);
+         return b;
+       }(), log_verdict::sonar_log, ""},
+      {"empty", {}, log_verdict::no_whole_frame, not_a_log + "it is empty."},
+      {"five bytes", {1, 2, 3, 4, 5}, log_verdict::no_whole_frame,
+       not_a_log + "it is 5 bytes long, too short to hold a single frame (a log holds at "
+                   "least 152)."},
+      {"one byte short of a frame", bytes(log.begin(), log.end() - 1),
+       log_verdict::no_whole_frame,
+       not_a_log + "it is 151 bytes long, too short to hold a single frame (a log holds at "
+                   "least 152)."},
+      {"format 0", with_u16(log, 0, 0), log_verdict::unknown_format,
+       not_a_log + "its format number is 0, where a sonar log has 1, 2 or 3."},
+      {"format 4", with_u16(log, 0, 4), log_verdict::unknown_format,
+       not_a_log + "its format number is 4, where a sonar log has 1, 2 or 3."},
+      {"a picture", long_png, log_verdict::unknown_format,
+       not_a_log + "its format number is 20617, where a sonar log has 1, 2 or 3."},
+      {"a text", text(std::string(200, ' ').replace(0, 9, "Not a log")),
+       log_verdict::unknown_format,
+       not_a_log + "its format number is 28494, where a sonar log has 1, 2 or 3."},
+      {"format 3", with_u16(log, 0, 3), log_verdict::newer_format, newer},
+      // The newer format's frames have another layout: the frame tests
+      // would fail on them for no fault of the file.
+      {"format 3 is told before the frame tests", with_u32(with_u16(log, 0, 3), 8, 0),
+       log_verdict::newer_format, newer},
+      {"first frame at 0", with_u32(log, 8, 0), log_verdict::first_frame_misplaced, misplaced},
+      {"first frame at 9", with_u32(log, 8, 9), log_verdict::first_frame_misplaced, misplaced},
+      {"a foreign format fails before its frame", with_u32(with_u16(log, 0, 9), 8, 0),
+       log_verdict::unknown_format,
+       not_a_log + "its format number is 9, where a sonar log has 1, 2 or 3."},
+      {"block size one more than 144 + data", with_u16(log, 8 + 28, 161),
+       log_verdict::block_size_mismatch,
+       not_a_log + "its first frame's block size is not 144 bytes more than its data, as a "
+                   "recorder writes it."},
+      {"data size changed under its block size", with_u16(log, 8 + 34, 15),
+       log_verdict::block_size_mismatch,
+       not_a_log + "its first frame's block size is not 144 bytes more than its data, as a "
+                   "recorder writes it."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(judge_log_start(c.start.data(), c.start.size()), c.verdict);
+    EXPECT_EQ(verdict_message(c.start.data(), c.start.size()), c.message);
+  }
+}
+
+// The generator writes logs as recorders do, whatever its settings.
+TEST(judge_log_start, generated_logs_are_sonar_logs) {
+  for (bool lockstep : {false, true}) {
+    SCOPED_TRACE(lockstep);
+    test::stream out(test::temp_stream());
+    ASSERT_EQ(write_generated_log(out.get(), {.size = 4096, .seed = 5, .lockstep = lockstep}), 1);
+    std::rewind(out.get());
+    unsigned char start[VERDICT_BYTES];
+    ASSERT_EQ(std::fread(start, 1, sizeof start, out.get()), sizeof start);
+    EXPECT_EQ(judge_log_start(start, sizeof start), log_verdict::sonar_log);
+  }
+}
+
+}  // namespace
+}  // namespace logtrim
