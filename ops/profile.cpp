@@ -24,6 +24,12 @@ void widen(float& lo, float& hi, float v) {
 // Folds bucket `b` into `into`, which holds the frames just before it.
 void merge_into(profile_bucket& into, const profile_bucket& b) {
   into.last_frame_index = b.last_frame_index;
+  into.last_time_ms = b.last_time_ms;
+  if (!into.has_position && b.has_position) {
+    into.has_position = true;
+    into.x = b.x;
+    into.y = b.y;
+  }
   into.frames += b.frames;
   into.missing_depth += b.missing_depth;
   into.bytes += b.bytes;
@@ -45,8 +51,10 @@ void merge_pairs(channel_profile& c) {
 }
 
 // `bytes`: the frame's bytes in the log, 0 for one that the end of the file
-// cuts off, which no copy holds.
-void add_frame(channel_profile& c, int max_buckets, const frame_fields& h, std::uint64_t bytes) {
+// cuts off, which no copy holds; `time_ms`: its time since the log's first
+// frame.
+void add_frame(channel_profile& c, int max_buckets, const frame_fields& h, std::uint64_t bytes,
+               std::uint32_t time_ms) {
   // A new bucket starts when the last one is full; when there is no room
   // for it, the width doubles first, which leaves the last bucket half full.
   bool last_full = c.bucket_count == 0 ||
@@ -58,10 +66,17 @@ void add_frame(channel_profile& c, int max_buckets, const frame_fields& h, std::
   if (last_full) {
     c.buckets[c.bucket_count++] = profile_bucket{
         .first_frame_index = h.frame_index,
+        .first_time_ms = time_ms,
         .min_depth = NONE, .max_depth = NONE, .min_speed = NONE, .max_speed = NONE};
   }
   profile_bucket& b = c.buckets[c.bucket_count - 1];
   b.last_frame_index = h.frame_index;
+  b.last_time_ms = time_ms;
+  if (!b.has_position && (h.x != 0 || h.y != 0)) {
+    b.has_position = true;
+    b.x = h.x;
+    b.y = h.y;
+  }
   ++b.frames;
   b.bytes += bytes;
   ++c.frames;
@@ -84,11 +99,10 @@ void start_profile(log_profile& profile, int max_buckets) {
   profile.max_buckets = std::clamp(max_buckets, 1, PROFILE_MAX_BUCKETS);
 }
 
-// Whether a frame lies in the span. Times count from the first frame's
-// modulo 2^32, as the cut by time counts them.
-bool in_span(const profile_span& span, std::uint32_t origin, const frame_fields& h) {
+// Whether a frame at `time_ms` since the log's first frame lies in the span.
+bool in_span(const profile_span& span, std::uint32_t time_ms, const frame_fields& h) {
   if (!span.bounded) return true;
-  std::uint32_t at = span.by_time ? h.time_ms - origin : h.frame_index;
+  std::uint32_t at = span.by_time ? time_ms : h.frame_index;
   return at >= span.from && at <= span.to;
 }
 
@@ -108,9 +122,12 @@ walk_step walk_profile(std::FILE* in, const profile_span& span, bool summarise,
       origin_known = true;
       origin = w.header.time_ms;
     }
-    if (w.header.channel < CHANNEL_COUNT && in_span(span, origin, w.header)) {
+    // Times count from the first frame's, modulo 2^32, as the cut by time
+    // counts them.
+    std::uint32_t time_ms = w.header.time_ms - origin;
+    if (w.header.channel < CHANNEL_COUNT && in_span(span, time_ms, w.header)) {
       add_frame(profile.channels[w.header.channel], profile.max_buckets, w.header,
-                step == walk_step::frame ? w.size : 0);
+                step == walk_step::frame ? w.size : 0, time_ms);
     }
     // Data cut short by the end of the file: the frame counts, as in the
     // summary, and the walk ends.
@@ -173,7 +190,9 @@ cut_estimate estimate_cut(const log_profile& profile) {
     }
     for (int i = 0; i < channel.bucket_count; ++i) {
       const profile_bucket& b = channel.buckets[i];
-      double share = share_inside(b.first_frame_index, b.last_frame_index, span.from, span.to);
+      double share = span.by_time
+                         ? share_inside(b.first_time_ms, b.last_time_ms, span.from, span.to)
+                         : share_inside(b.first_frame_index, b.last_frame_index, span.from, span.to);
       frames += share * b.frames;
       bytes += share * static_cast<double>(b.bytes);
       some_kept = some_kept || share > 0;

@@ -17,9 +17,20 @@ namespace logtrim {
 inline constexpr int PROFILE_MAX_BUCKETS = 4096;
 
 /// A run of consecutive frames of one channel, in the order of the file.
+/// Channels count their own frame indices at their own rates; the times
+/// are what all channels share.
 struct profile_bucket {
   std::uint32_t first_frame_index = 0;  ///< frame_index of its first frame
   std::uint32_t last_frame_index = 0;   ///< frame_index of its last frame
+  /// The time of its first and of its last frame in milliseconds since the
+  /// log's first frame, as the cut by time counts it.
+  std::uint32_t first_time_ms = 0;
+  std::uint32_t last_time_ms = 0;
+  /// Where the boat was at its first frame that records a position (x or
+  /// y not 0), in Mercator metres; has_position is false when none does.
+  bool has_position = false;
+  std::int32_t x = 0;
+  std::int32_t y = 0;
   std::uint32_t frames = 0;             ///< frames in the bucket
   std::uint32_t missing_depth = 0;      ///< frames without a real depth
   /// Bytes of its frames in the log, headers included.

@@ -37,7 +37,9 @@ inline constexpr std::size_t RECORDED_40 = 40;  // 24 bytes
 inline constexpr std::size_t WATER_DEPTH = 64;
 inline constexpr std::size_t RECORDED_68 = 68;  // 32 bytes
 inline constexpr std::size_t SPEED = 100;
-inline constexpr std::size_t RECORDED_104 = 104;  // 36 bytes
+inline constexpr std::size_t RECORDED_104 = 104;  // 36 bytes, among them:
+inline constexpr std::size_t POSITION_X = 108;     //   i32, Mercator metres east
+inline constexpr std::size_t POSITION_Y = 112;     //   i32, Mercator metres north
 inline constexpr std::size_t SOUNDING_TIME = 140;  // u32, milliseconds
 }  // namespace frame_field
 
@@ -88,6 +90,9 @@ struct frame_fields {
   std::uint32_t frame_index = 0;
   float water_depth = 0;
   float speed = 0;
+  /// Where the boat was, as recorded; 0 and 0 where the unit had no fix.
+  std::int32_t x = 0;
+  std::int32_t y = 0;
   std::uint32_t time_ms = 0;
 };
 
@@ -101,6 +106,8 @@ struct frame_fields {
           .frame_index = load_u32le(bytes + f::FRAME_INDEX),
           .water_depth = load_f32le(bytes + f::WATER_DEPTH),
           .speed = load_f32le(bytes + f::SPEED),
+          .x = static_cast<std::int32_t>(load_u32le(bytes + f::POSITION_X)),
+          .y = static_cast<std::int32_t>(load_u32le(bytes + f::POSITION_Y)),
           .time_ms = load_u32le(bytes + f::SOUNDING_TIME)};
 }
 

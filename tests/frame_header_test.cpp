@@ -38,6 +38,9 @@ test::bytes spelled_header() {
   const unsigned char speed[] = {0x00, 0x00, 0xC0, 0xBF};  // 100 speed -1.5f
   std::memcpy(b.data() + 100, speed, 4);
   for (std::size_t i = 104; i < 140; ++i) b[i] = static_cast<unsigned char>(255 - i);
+  const unsigned char position[] = {0x79, 0x29, 0xED, 0xFF,   // 108 x -1234567
+                                    0x40, 0x4B, 0x4C, 0x00};  // 112 y 5000000
+  std::memcpy(b.data() + 108, position, sizeof position);
   const unsigned char time[] = {0x47, 0x1B, 0x14, 0x00};  // 140 time_ms 1317703
   std::memcpy(b.data() + 140, time, 4);
   return b;
@@ -69,6 +72,8 @@ TEST(frame_header, decodes_every_field_at_its_offset) {
   EXPECT_EQ(f.frame_index, 0x0100002Au);
   EXPECT_EQ(f.water_depth, 10.0f);
   EXPECT_EQ(f.speed, -1.5f);
+  EXPECT_EQ(f.x, -1234567);
+  EXPECT_EQ(f.y, 5000000);
   EXPECT_EQ(f.time_ms, 1317703u);
 }
 

@@ -21,6 +21,7 @@ namespace {
 
 using test::bytes;
 using test::make_frame;
+using test::set_position;
 
 struct call_result {
   int status;
@@ -45,6 +46,14 @@ bytes sample_log() {
     frames.push_back(make_frame(0, i, static_cast<std::uint16_t>(i * 7)));
     frames.push_back(make_frame(2, i, 300));
     if (i % 4 == 0) frames.push_back(make_frame(9, i, 20));
+  }
+  // A ping every 100 ms from 5 s on the unit's clock, at a place that
+  // moves 10 m east at each; no fix at the first two.
+  for (std::size_t f = 0, ping = 0; f < frames.size(); ++f) {
+    if (frames[f].channel == 0 && f > 0) ++ping;
+    frames[f].time_ms = static_cast<std::uint32_t>(5000 + 100 * ping);
+    if (ping < 2) set_position(frames[f], 0, 0);
+    else set_position(frames[f], static_cast<std::int32_t>(10 * ping), -3);
   }
   bytes log = test::build_log(frames);
   log.resize(log.size() - 10);
@@ -145,10 +154,22 @@ TEST(page_profile, buckets_and_messages) {
   EXPECT_EQ(page_profile_missing_depth(0, 3), 0);
   EXPECT_NEAR(page_profile_min_depth(0, 0), 3.048, 1e-3);
   EXPECT_NEAR(page_profile_max_speed(0, 0), 2, 1e-6);
+  // Times since the first frame, and the first position of a bucket with
+  // a fix.
+  EXPECT_EQ(page_profile_first_time(2, 9), 3600);
+  EXPECT_EQ(page_profile_last_time(2, 9), 3900);
+  EXPECT_EQ(page_profile_has_position(0, 0), 1);
+  EXPECT_EQ(page_profile_x(0, 0), 20);
+  EXPECT_EQ(page_profile_y(0, 0), -3);
+  EXPECT_EQ(page_profile_x(2, 1), 40);
+  EXPECT_NEAR(page_longitude(1109462.576165591), 10, 1e-7);
+  EXPECT_NEAR(page_latitude(5602673.588961234), 45, 1e-7);
   // Outside the profile there is nothing.
   EXPECT_TRUE(std::isnan(page_profile_min_depth(0, 10)));
   EXPECT_TRUE(std::isnan(page_profile_first_frame(6, 0)));
   EXPECT_TRUE(std::isnan(page_profile_max_speed(-1, 0)));
+  EXPECT_TRUE(std::isnan(page_profile_last_time(0, 10)));
+  EXPECT_EQ(page_profile_has_position(0, 10), 0);
 
   testing::internal::CaptureStdout();
   EXPECT_EQ(page_profile("nothing.sl2", 16), -1);

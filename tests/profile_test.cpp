@@ -20,6 +20,7 @@ namespace {
 using test::bytes;
 using test::build_log;
 using test::make_frame;
+using test::set_position;
 
 constexpr float NaN = std::numeric_limits<float>::quiet_NaN();
 constexpr float INF = std::numeric_limits<float>::infinity();
@@ -236,6 +237,12 @@ TEST(profile_log, short_files_have_no_frames) {
   }
 }
 
+// The position recorded at a ping: none (0, 0) before the unit's first fix
+// at ping 3, then one that moves on at every ping.
+constexpr std::uint32_t FIRST_FIX = 3;
+std::int32_t x_at(std::uint32_t ping) { return ping < FIRST_FIX ? 0 : 1000 + static_cast<int>(ping); }
+std::int32_t y_at(std::uint32_t ping) { return ping < FIRST_FIX ? 0 : -2000 - static_cast<int>(ping); }
+
 // Channel 0 counts 100 to 119 at every second ping, channel 2 5000 to 5039
 // at every ping; pings are 50 ms apart from `start_ms`, so that frame times
 // since the first frame are 0, 0, 50, 100, 100, 150, ...
@@ -246,11 +253,82 @@ std::vector<frame_header> two_rates(std::uint32_t start_ms) {
     if (ping % 2 == 0) {
       frames.push_back(make_frame(0, 100 + ping / 2, 10 + ping));
       frames.back().time_ms = at;
+      set_position(frames.back(), x_at(ping), y_at(ping));
     }
     frames.push_back(make_frame(2, 5000 + ping, 4));
     frames.back().time_ms = at;
+    set_position(frames.back(), x_at(ping), y_at(ping));
   }
   return frames;
+}
+
+// Each bucket keeps the times of its first and last frame since the log's
+// first frame, whatever the channel's own indices and rate, and where the
+// boat was at its first frame with a fix; merged buckets too, and across
+// the clock's wrap.
+TEST(profile_log, buckets_keep_their_times_and_a_position) {
+  const struct {
+    const char* name;
+    std::uint32_t start_ms;
+    int max_buckets;
+    std::uint64_t width[2];  // of channel 0 and 2
+  } cases[] = {
+      {"a bucket per frame", 1000, 100, {1, 1}},
+      {"merged buckets", 1000, 4, {8, 16}},
+      {"over the clock's wrap", 0xFFFFFFFF - 210, 100, {1, 1}},
+      {"merged, over the wrap", 0xFFFFFFFF - 210, 3, {8, 16}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::pass_result r;
+    std::unique_ptr<log_profile> p = profile_of(build_log(two_rates(c.start_ms)), c.max_buckets, r);
+    ASSERT_EQ(r.result, 1);
+    for (int k = 0; k < 2; ++k) {
+      SCOPED_TRACE(k == 0 ? "channel 0" : "channel 2");
+      const channel_profile& ch = p->channels[2 * k];
+      // Channel 0 sounds at every second ping, channel 2 at every one.
+      const std::uint32_t pings_per_frame = k == 0 ? 2 : 1;
+      ASSERT_EQ(ch.bucket_width, c.width[k]);
+      for (int i = 0; i < ch.bucket_count; ++i) {
+        SCOPED_TRACE(i);
+        const profile_bucket& b = ch.buckets[i];
+        std::uint32_t first_ping = static_cast<std::uint32_t>(i * ch.bucket_width) * pings_per_frame;
+        std::uint32_t last_ping = first_ping + (b.frames - 1) * pings_per_frame;
+        EXPECT_EQ(b.first_time_ms, 50 * first_ping);
+        EXPECT_EQ(b.last_time_ms, 50 * last_ping);
+        std::uint32_t fix_ping = first_ping;
+        while (fix_ping < FIRST_FIX) fix_ping += pings_per_frame;
+        ASSERT_EQ(b.has_position, fix_ping <= last_ping);
+        if (b.has_position) {
+          EXPECT_EQ(b.x, x_at(fix_ping));
+          EXPECT_EQ(b.y, y_at(fix_ping));
+        }
+      }
+    }
+  }
+}
+
+// The first frame's time is the origin even when the end of the file cuts
+// its data off: it is profiled at time 0, with its position.
+TEST(profile_log, first_frame_cut_off_gives_the_origin) {
+  frame_header only = make_frame(2, 6804, 1920);
+  only.time_ms = 1317703;
+  set_position(only, -5, 7);
+  bytes log = build_log({only});
+  log.resize(log.size() - 1000);
+  test::pass_result r;
+  std::unique_ptr<log_profile> p = profile_of(log, 16, r);
+  ASSERT_EQ(r.result, 1);
+  const channel_profile& ch = p->channels[2];
+  ASSERT_EQ(ch.bucket_count, 1);
+  const profile_bucket& b = ch.buckets[0];
+  EXPECT_EQ(b.first_frame_index, 6804u);
+  EXPECT_EQ(b.first_time_ms, 0u);
+  EXPECT_EQ(b.last_time_ms, 0u);
+  EXPECT_EQ(b.bytes, 0u);
+  EXPECT_TRUE(b.has_position);
+  EXPECT_EQ(b.x, -5);
+  EXPECT_EQ(b.y, 7);
 }
 
 // A bounded profile holds the frames of its range or span alone, each in
@@ -373,12 +451,21 @@ TEST(estimate_cut, from_the_profile_alone) {
       {{.cut_start = 200, .cut_end = 300}, true, false},
       {{.cut_start = 0, .cut_end = 0}, true, false},
       {{.delete_sidescan = true, .cut_start = 100, .cut_end = 5039}, false, true},
+      // Spans of time: each channel's frames of the stretch, whatever their
+      // indices.
+      {{.cut_by_time = true, .time_from = 0, .time_to = 0xFFFFFFFF}, false, true},
+      {{.cut_by_time = true, .time_from = 500, .time_to = 1000}, false, false},
+      {{.delete_downscan = true, .cut_by_time = true, .time_from = 100, .time_to = 100},
+       false, false},
+      {{.cut_by_time = true, .time_from = 2000, .time_to = 0xFFFFFFFF}, true, false},
   };
   auto profile = std::make_unique<log_profile>();
   test::stream in = test::read_stream(log);
   ASSERT_EQ(profile_log(in.get(), PROFILE_MAX_BUCKETS, *profile), 1);
   for (const auto& c : cases) {
-    SCOPED_TRACE(testing::Message() << c.options.cut_start << ":" << c.options.cut_end);
+    const run_options_record& o = c.options;
+    SCOPED_TRACE(testing::Message() << (o.cut_by_time ? o.time_from : o.cut_start) << ":"
+                                    << (o.cut_by_time ? o.time_to : o.cut_end));
     run_options = c.options;
     cut_size exact;
     test::stream again = test::read_stream(log);

@@ -8,6 +8,8 @@
 #include <optional>
 #include <vector>
 
+#include "sonarlog/position.h"
+
 namespace logtrim {
 
 struct generator_settings {
@@ -56,10 +58,6 @@ inline constexpr std::size_t COURSE = 120;        // f32, radians over ground
 inline constexpr std::size_t HEADING = 128;       // f32, radians
 inline constexpr std::size_t MILLISECONDS = 140;  // u32, the unit's time, never decreasing
 }  // namespace recorded_field
-
-/// The earth's radius of the Mercator positions that recorders write:
-/// longitude = x / R * 180/pi, latitude = (2 atan(e^(y/R)) - pi/2) * 180/pi.
-inline constexpr double MERCATOR_RADIUS = 6356752.3142;
 
 /// Writes the log to `out`: frames with consistent offsets, block sizes and
 /// previous block sizes, one fixed packet size per channel (side-scan the

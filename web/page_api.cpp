@@ -22,6 +22,7 @@
 #include "sonarlog/channels.h"
 #include "sonarlog/frame_walk.h"
 #include "sonarlog/log_verdict.h"
+#include "sonarlog/position.h"
 #include "sonarlog/run_options.h"
 #include "web/refusal_reason.h"
 
@@ -39,7 +40,7 @@ enum copy_warning { NO_WARNING = 0, NO_FRAME = 1, EVERY_FRAME = 2 };
 
 cut_size plan;
 int plan_warning = NO_WARNING;
-// About 1 MiB: static, so that the module's memory is fixed up front.
+// About 1.4 MiB: static, so that the module's memory is fixed up front.
 log_profile profile;
 
 struct {
@@ -300,6 +301,31 @@ double page_profile_last_frame(int channel, int bucket) {
   return b ? b->last_frame_index : NO_VALUE;
 }
 
+double page_profile_first_time(int channel, int bucket) {
+  const profile_bucket* b = bucket_at(channel, bucket);
+  return b ? b->first_time_ms : NO_VALUE;
+}
+
+double page_profile_last_time(int channel, int bucket) {
+  const profile_bucket* b = bucket_at(channel, bucket);
+  return b ? b->last_time_ms : NO_VALUE;
+}
+
+int page_profile_has_position(int channel, int bucket) {
+  const profile_bucket* b = bucket_at(channel, bucket);
+  return b && b->has_position ? 1 : 0;
+}
+
+double page_profile_x(int channel, int bucket) {
+  const profile_bucket* b = bucket_at(channel, bucket);
+  return b ? b->x : NO_VALUE;
+}
+
+double page_profile_y(int channel, int bucket) {
+  const profile_bucket* b = bucket_at(channel, bucket);
+  return b ? b->y : NO_VALUE;
+}
+
 double page_profile_min_depth(int channel, int bucket) {
   const profile_bucket* b = bucket_at(channel, bucket);
   return b ? b->min_depth : NO_VALUE;
@@ -329,5 +355,8 @@ double page_profile_bucket_frames(int channel, int bucket) {
   const profile_bucket* b = bucket_at(channel, bucket);
   return b ? b->frames : NO_VALUE;
 }
+
+double page_longitude(double x) { return mercator_longitude(x); }
+double page_latitude(double y) { return mercator_latitude(y); }
 
 }  // extern "C"

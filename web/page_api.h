@@ -116,6 +116,16 @@ double page_profile_bucket_width(int channel);
 /// the frame_index of its first and of its last frame;
 double page_profile_first_frame(int channel, int bucket);
 double page_profile_last_frame(int channel, int bucket);
+/// the time of its first and of its last frame, in milliseconds since the
+/// log's first frame (the time at offset 140 less the log's first, modulo
+/// 2^32, as -t counts it);
+double page_profile_first_time(int channel, int bucket);
+double page_profile_last_time(int channel, int bucket);
+/// 1 when one of its frames records a position (x or y not 0), and then
+/// the x and y of the first such frame, Mercator metres as recorded;
+int page_profile_has_position(int channel, int bucket);
+double page_profile_x(int channel, int bucket);
+double page_profile_y(int channel, int bucket);
 /// the range of its real depths in metres, NaN when it has none;
 double page_profile_min_depth(int channel, int bucket);
 double page_profile_max_depth(int channel, int bucket);
@@ -126,5 +136,9 @@ double page_profile_max_speed(int channel, int bucket);
 /// and how many frames it holds.
 double page_profile_missing_depth(int channel, int bucket);
 double page_profile_bucket_frames(int channel, int bucket);
+
+/// The longitude and latitude, in degrees, of a recorded Mercator x and y.
+double page_longitude(double x);
+double page_latitude(double y);
 
 }  // extern "C"

@@ -1,5 +1,7 @@
 #include "support/log_builder.h"
 
+#include "sonarlog/byte_order.h"
+
 namespace logtrim::test {
 
 frame_header make_frame(std::uint16_t channel, std::uint32_t frame_index,
@@ -18,6 +20,12 @@ frame_header make_frame(std::uint16_t channel, std::uint32_t frame_index,
   for (std::size_t i = 0; i < sizeof h.recorded_104; ++i)
     h.recorded_104[i] = static_cast<unsigned char>(0xA4 + i);
   return h;
+}
+
+void set_position(frame_header& header, std::int32_t x, std::int32_t y) {
+  namespace f = frame_field;
+  store_u32le(header.recorded_104 + (f::POSITION_X - f::RECORDED_104), static_cast<std::uint32_t>(x));
+  store_u32le(header.recorded_104 + (f::POSITION_Y - f::RECORDED_104), static_cast<std::uint32_t>(y));
 }
 
 bytes encoded(const frame_header& header) {

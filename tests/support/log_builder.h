@@ -20,6 +20,10 @@ inline const bytes BUILT_FILE_HEADER = {'L', 'O', 'G', 'H', 'D', 'R', 0x01, 0x02
                                       std::uint16_t packet_size = 16,
                                       float water_depth = 10, float speed = 2);
 
+/// Writes a recorded position into the header: x and y at offsets 108 and
+/// 112, Mercator metres.
+void set_position(frame_header& header, std::int32_t x, std::int32_t y);
+
 /// The `packet_size` data bytes of a built frame, each derived from the
 /// frame index, channel and its place in the data.
 [[nodiscard]] bytes frame_data(const frame_header& header);
