@@ -4,7 +4,8 @@
 // that all charts share; stretches where the boat stood still are shaded,
 // and the share of frames without depth of each bucket shades the foot of
 // the chart, the deeper the red the more of them. A drag across any chart
-// picks a stretch of that axis.
+// picks a stretch of that axis; the pointer over a chart names the moment
+// under it, for the track to mark.
 "use strict";
 
 const CHART_MARGIN = { left: 58, right: 58, top: 10, bottom: 38 };
@@ -21,14 +22,16 @@ const CHART_COLOURS = {
 // The strip at the foot of a chart where missing depth is shown.
 const MISSING_STRIP = 14;
 
-// The charts on the page and what they share: one axis, one pick, one
-// callback for a finished drag.
+// The charts on the page and what they share: one axis, the pick, one
+// callback for a finished drag and one for the moment under the pointer.
 const chart_state = {
-  charts: [],     // {channel, name, letter, figure, canvas, buckets, depth_max, speed_min, speed_max}
-  axis: null,     // {min, max, title, tick_label(value)}
+  charts: [],     // {channel, name, letter, figure, canvas, buckets, depth_max, speed_min, speed_max,
+                  //  drawn: where its first and last bucket and its pick were drawn}
+  axis: null,     // {min, max, title, tick_label(value), steps}
   x_span: null,   // (buckets, i) -> [from, to] of bucket i on the axis
-  pick: null,     // {from, to} on the axis, as drawn
-  on_pick: null,  // called with (from, to) when a drag ends
+  pick_of: null,  // chart -> {from, to} on the axis, or null: the pick as drawn on that chart
+  on_pick: null,  // called with (from, to, chart) when a drag ends
+  on_hover: null, // called with the axis value under the pointer, or null when it leaves
   drag: null,     // {chart, from, to} while a drag goes on
 };
 
@@ -79,12 +82,13 @@ function channel_ranges(buckets) {
 // Replaces the charts in `container` by one per channel of `channels`
 // ({channel, name, letter, buckets}) against `axis`; `x_span(buckets, i)`
 // places bucket i on it.
-function show_charts(container, channels, axis, x_span, on_pick) {
+function show_charts(container, channels, axis, x_span, on_pick, on_hover) {
   container.replaceChildren();
   chart_state.charts = [];
   chart_state.axis = axis;
   chart_state.x_span = x_span;
   chart_state.on_pick = on_pick;
+  chart_state.on_hover = on_hover;
   for (const channel of channels) {
     const figure = document.createElement("figure");
     figure.className = "chart";
@@ -110,8 +114,11 @@ function show_charts(container, channels, axis, x_span, on_pick) {
   redraw_charts();
 }
 
-function set_chart_pick(pick) {
-  chart_state.pick = pick;
+// `pick_of(chart)` gives the pick on that chart, {from, to} on the axis,
+// or null; a pick of time is the same on every chart, a range of frame
+// indices lies elsewhere on each channel.
+function set_chart_pick(pick_of) {
+  chart_state.pick_of = pick_of;
   redraw_charts();
 }
 
@@ -164,6 +171,12 @@ function draw_chart(chart) {
     const x0 = axis_to_x(area, from);
     return [x0, Math.max(1, axis_to_x(area, to) - x0)];
   };
+  // Where the channel's first and last bucket lie, in pixels from the
+  // canvas's left edge: what lines the charts up, for the page's test.
+  const last = b.count.length - 1;
+  const [first_x, first_w] = span_of(0);
+  const [last_x, last_w] = span_of(last);
+  chart.drawn = { first: [first_x, first_x + first_w], last: [last_x, last_x + last_w], pick: null };
   g.save();
   g.beginPath();
   g.rect(area.x, area.y, area.w, area.h);
@@ -253,12 +266,13 @@ function draw_chart(chart) {
   // The picked part, or the part being dragged: a band with strong edges.
   const drag = chart_state.drag;
   const pick = drag ? { from: Math.min(drag.from, drag.to), to: Math.max(drag.from, drag.to) }
-                    : chart_state.pick;
+                    : chart_state.pick_of && chart_state.pick_of(chart);
   // A pick of the whole view marks nothing.
   if (pick && (pick.from > axis.min || pick.to < axis.max)) {
     const x0 = axis_to_x(area, Math.max(axis.min, pick.from));
     const x1 = axis_to_x(area, Math.min(axis.max, pick.to));
     if (x1 >= x0) {
+      chart.drawn.pick = [x0, x1];
       g.fillStyle = CHART_COLOURS.pick;
       g.fillRect(x0, area.y, Math.max(2, x1 - x0), area.h);
       g.strokeStyle = CHART_COLOURS.pick_edge;
@@ -285,9 +299,13 @@ function attach_drag(chart) {
     redraw_charts();
   });
   canvas.addEventListener("pointermove", (event) => {
+    if (chart_state.on_hover) chart_state.on_hover(value_at(event));
     if (!chart_state.drag || chart_state.drag.chart !== chart) return;
     chart_state.drag.to = value_at(event);
     redraw_charts();
+  });
+  canvas.addEventListener("pointerleave", () => {
+    if (chart_state.on_hover) chart_state.on_hover(null);
   });
   const finish = (event) => {
     const drag = chart_state.drag;

@@ -16,3 +16,15 @@ function format_bytes(bytes) {
 function format_count(count) {
   return Number(count).toLocaleString("en-US");
 }
+
+// Milliseconds as h:mm:ss; with `fraction`, the milliseconds of a moment
+// between whole seconds follow after a point (0:01:05.25).
+function format_clock(ms, fraction) {
+  const seconds = Math.floor(ms / 1000);
+  const two = (n) => String(n).padStart(2, "0");
+  let text = Math.floor(seconds / 3600) + ":" + two(Math.floor(seconds / 60) % 60) + ":" +
+      two(seconds % 60);
+  const rest = Math.round(ms - seconds * 1000);
+  if (fraction && rest > 0) text += "." + String(rest).padStart(3, "0").replace(/0+$/, "");
+  return text;
+}

@@ -15,7 +15,8 @@ const NEWER_FORMAT = 3;
 const page = {
   file: null,          // the log that is open
   log: null,           // what opening it gave: {text, profile, verdict, verdict_message}
-  view: null,          // what the charts show: {profile, bounds} (bounds null: the whole log)
+  view: null,          // what the charts show: {profile, bounds, note} (bounds null: the whole
+                       // log, else {from, to} in ms since the log's start)
   key: "",             // the copy's arguments that `selection` and `plan` answer
   selection: null,     // the library's answer on them, without reading the log
   plan: null,          // the exact plan for them
@@ -96,13 +97,20 @@ function dropped_letters() {
       .filter((id) => $(id).checked).map((id) => $(id).value).join("");
 }
 
+// The copy keeps a span of time (-t FROM-TO), or a range of frame indices
+// (-c START:END), which each channel counts on its own.
+function by_index() {
+  return $("by-index").checked;
+}
+
 function range_value() {
-  return $("cut-start").value + ":" + $("cut-end").value;
+  return by_index() ? $("cut-start").value + ":" + $("cut-end").value
+                    : $("time-from").value + "-" + $("time-to").value;
 }
 
 // The command line of the copy run, as a user would type it.
 function copy_args() {
-  const args = ["logtrim", "-c", range_value()];
+  const args = ["logtrim", by_index() ? "-c" : "-t", range_value()];
   const letters = dropped_letters();
   if (letters) args.push("-d", letters);
   args.push(page.file.name);
@@ -144,7 +152,7 @@ async function open_log(file) {
     document.body.dataset.opened = "error";
     return;
   }
-  show_summary(answer.text, answer.status);
+  show_summary(answer.text, answer.status, answer.profile);
   if (answer.status !== 0) {
     set_status("logtrim could not read " + file.name + ": " + answer.text.trim(), true);
     document.body.dataset.opened = "error";
@@ -152,7 +160,8 @@ async function open_log(file) {
   }
   page.log = answer;
   show_verdict(answer);
-  page.view = { profile: answer.profile, bounds: null };
+  page.view = { profile: answer.profile, bounds: null, note: "" };
+  show_track($("track-panel"), answer.profile);
   show_view();
   $("cut-section").hidden = answer.verdict === NEWER_FORMAT;
   set_status("Opened " + file.name + ": " + format_bytes(file.size) + ".", false);
@@ -160,10 +169,10 @@ async function open_log(file) {
   if (answer.verdict !== NEWER_FORMAT) selection_changed();
 }
 
-function show_summary(text, status) {
+function show_summary(text, status, profile) {
   $("summary-text").textContent = text;
   $("summary-text").classList.toggle("error", status !== 0);
-  fill_summary_table($("summary-table").tBodies[0], text);
+  fill_summary_table($("summary-table").tBodies[0], text, profile ? profile.channels : []);
   $("summary-section").hidden = false;
   document.body.dataset.summary = "shown";
 }
@@ -176,54 +185,123 @@ function show_verdict(answer) {
   document.body.dataset.verdict = String(answer.verdict);
 }
 
-// --- The charts ---------------------------------------------------------------------------
+// --- The charts and the track -------------------------------------------------------
+
+// Round steps of the time axis, in ms.
+const TIME_STEPS = [100, 200, 500, 1000, 2000, 5000, 10000, 15000, 30000, 60000, 120000, 300000,
+                    600000, 900000, 1800000, 3600000, 7200000, 10800000, 21600000];
 
 function show_view() {
   const channels = page.view.profile.channels.filter((c) => c.has_depth);
   $("chart-section").hidden = false;
   $("zoom-out").disabled = page.view.bounds === null;
-  $("view-note").textContent = page.view.bounds === null ? "" :
-      "Showing frames " + format_count(page.view.bounds.from) + " to " +
-      format_count(page.view.bounds.to) + " alone.";
+  $("view-note").textContent = page.view.note;
   if (channels.length === 0) {
     $("charts").textContent = "No channel of this log has a depth to draw.";
     chart_state.charts = [];
     return;
   }
-  show_charts($("charts"), channels, index_axis(channels, page.view.bounds),
-              (b, i) => [Math.min(b.first[i], b.last[i]), Math.max(b.first[i], b.last[i]) + 1],
-              picked_on_chart);
+  for (const c of channels) c.buckets.end_time = bucket_ends(c);
+  show_charts($("charts"), channels, time_axis(channels, page.view.bounds),
+              (b, i) => [b.first_time[i], b.end_time[i]], picked_on_chart, set_track_moment);
   set_dropped_letters(dropped_letters());
   draw_pick();
 }
 
-// One frame axis for all channels: over their frames, or the zoomed range.
-function index_axis(channels, bounds) {
-  let min = Infinity;
-  let max = -Infinity;
-  for (const c of channels) {
-    for (let i = 0; i < c.buckets.first.length; i++) {
-      min = Math.min(min, c.buckets.first[i], c.buckets.last[i]);
-      max = Math.max(max, c.buckets.first[i], c.buckets.last[i] + 1);
-    }
+// Where each bucket of a channel ends on the time axis: where the next
+// one starts, so that the band has no gaps between the pings, unless the
+// channel fell silent in between; the last bucket ends at its last frame.
+function bucket_ends(c) {
+  const b = c.buckets;
+  const n = b.first_time.length;
+  const ends = Float64Array.from(b.last_time);
+  const frames = b.count.reduce((sum, count) => sum + count, 0);
+  const ping = (b.last_time[n - 1] - b.first_time[0]) / Math.max(1, frames - 1);
+  for (let i = 0; i + 1 < n; i++) {
+    if (b.first_time[i + 1] - b.last_time[i] <= 4 * ping + 1) ends[i] = b.first_time[i + 1];
   }
-  if (bounds) {
-    min = bounds.from;
-    max = bounds.to + 1;
-  }
-  if (!(max > min)) max = min + 1;
-  return { min, max, title: "Frame index", whole: true, tick_label: format_count };
+  return ends;
 }
 
-function picked_on_chart(from, to) {
-  $("cut-start").value = String(Math.floor(from));
-  $("cut-end").value = String(Math.max(Math.floor(from) + 1, Math.floor(to)));
+// One time axis for all channels, since the log's first frame: over the
+// whole log, or over the zoomed stretch.
+function time_axis(channels, bounds) {
+  let min = 0;
+  let max = 0;
+  for (const c of channels) max = Math.max(max, c.buckets.last_time[c.buckets.last_time.length - 1]);
+  if (bounds) {
+    min = bounds.from;
+    max = bounds.to;
+  }
+  if (!(max > min)) max = min + 1000;
+  return { min, max, title: "Time since the log's start", steps: TIME_STEPS,
+           tick_label: (ms) => format_clock(ms, true) };
+}
+
+function whole_log_end() {
+  return time_axis(page.log.profile.channels.filter((c) => c.has_depth), null).max;
+}
+
+// A drag picks a span of time, in whole seconds; by frame index, the
+// frames of the dragged chart's channel at its two ends.
+function picked_on_chart(from, to, chart) {
+  if (by_index()) {
+    const start = Math.floor(frame_at(chart.buckets, from));
+    $("cut-start").value = String(start);
+    $("cut-end").value = String(Math.max(start + 1, Math.ceil(frame_at(chart.buckets, to))));
+  } else {
+    const first = Math.round(from / 1000);
+    const last = Math.max(first + 1, Math.round(to / 1000));
+    $("time-from").value = format_clock(first * 1000);
+    $("time-to").value = format_clock(last * 1000);
+  }
   selection_changed();
+}
+
+// The frame index of a channel at time t, between those of its bucket's
+// first and last frame.
+function frame_at(b, t) {
+  const n = b.first.length;
+  for (let i = 0; i < n; i++) {
+    if (t > b.last_time[i]) continue;
+    if (t <= b.first_time[i] || b.last_time[i] === b.first_time[i]) return b.first[i];
+    return b.first[i] + (t - b.first_time[i]) / (b.last_time[i] - b.first_time[i]) * (b.last[i] - b.first[i]);
+  }
+  return b.last[n - 1];
+}
+
+// Whether bucket i of a channel holds frames of the selection: a span of
+// time, or a range of that channel's frame indices.
+function bucket_picked(s, b, i) {
+  if (s.by_time) {
+    const to = s.to_end ? Infinity : s.to;
+    return b.last_time[i] >= s.from && b.first_time[i] <= to;
+  }
+  return Math.max(b.first[i], b.last[i]) >= s.from && Math.min(b.first[i], b.last[i]) <= s.to;
+}
+
+// On a chart, a span of time is drawn as it is; a range of frame indices
+// from the first to the last bucket of the channel that holds its frames.
+function pick_on_chart(s, chart) {
+  if (s.by_time) return { from: s.from, to: s.to_end ? Infinity : s.to };
+  const b = chart.buckets;
+  let from = Infinity;
+  let to = -Infinity;
+  for (let i = 0; i < b.first.length; i++) {
+    if (!bucket_picked(s, b, i)) continue;
+    from = Math.min(from, b.first_time[i]);
+    to = Math.max(to, b.end_time[i]);
+  }
+  return to >= from ? { from, to } : null;
 }
 
 function draw_pick() {
   const s = page.selection;
-  set_chart_pick(s && s.name ? { from: s.from, to: s.to + 1 } : null);
+  const shown = Boolean(s && s.name);
+  set_chart_pick(shown ? (chart) => pick_on_chart(s, chart) : null);
+  const whole = page.log.profile.channels;
+  set_track_pick(shown ? (channel, i) => bucket_picked(s, whole.find((c) => c.channel === channel).buckets, i)
+                       : null);
 }
 
 async function zoom_to_pick() {
@@ -240,17 +318,41 @@ async function zoom_to_pick() {
   if (answer.type !== "done") return worker_failed(answer);
   if (answer.status !== 0) return set_status(answer.text.trim(), true);
   if (page.key !== key) return;
-  // A range to the end of the log ends where the log's frames end.
-  const whole = index_axis(page.log.profile.channels.filter((c) => c.has_depth), null);
-  page.view = { profile: answer.profile,
-                bounds: { from: s.from, to: Math.min(s.to, Math.max(s.from, whole.max - 1)) } };
+  let bounds;
+  let note;
+  if (s.by_time) {
+    // A span to the end of the log ends where the log's frames end.
+    bounds = { from: s.from, to: s.to_end ? Math.max(s.from, whole_log_end()) : s.to };
+    note = "Showing " + format_clock(bounds.from, true) + " to " + format_clock(bounds.to, true) + " alone.";
+  } else {
+    // Each channel's frames of the range lie at times of their own: the
+    // view spans them all.
+    const zoomed = answer.profile.channels.filter((c) => c.has_depth);
+    bounds = { from: Infinity, to: -Infinity };
+    for (const c of zoomed) {
+      bounds.from = Math.min(bounds.from, c.buckets.first_time[0]);
+      bounds.to = Math.max(bounds.to, c.buckets.last_time[c.buckets.last_time.length - 1]);
+    }
+    if (!(bounds.to >= bounds.from)) bounds = { from: 0, to: whole_log_end() };
+    note = "Showing frames " + format_count(s.from) + " to " +
+        (s.to >= 0xffffffff ? "the end" : format_count(s.to)) + " of each channel alone, from " +
+        format_clock(bounds.from, true) + " to " + format_clock(bounds.to, true) + ".";
+  }
+  page.view = { profile: answer.profile, bounds, note };
   show_view();
   set_status("Zoomed to the pick.", false);
 }
 
 function show_whole_log() {
-  page.view = { profile: page.log.profile, bounds: null };
+  page.view = { profile: page.log.profile, bounds: null, note: "" };
   show_view();
+}
+
+// The switch between a span of time and a range of frame indices.
+function mode_changed() {
+  $("time-fields").hidden = by_index();
+  $("index-fields").hidden = !by_index();
+  selection_changed();
 }
 
 // --- The plan: what the copy will hold --------------------------------------------
@@ -295,7 +397,7 @@ async function selection_changed(event) {
   set_dropped_letters(dropped_letters());
   update_save_button();
   const answer = await lane_request("log", { type: "selection", args, value: range_value(),
-                                             by_time: false });
+                                             by_time: !by_index() });
   if (page.key !== key) return;
   if (answer.type !== "done") return worker_failed(answer);
   page.selection = answer;
@@ -517,8 +619,10 @@ $("confirm-cancel").addEventListener("click", () => {
   $("confirm").hidden = true;
   set_status("Not saved.", false);
 });
-$("cut-start").addEventListener("input", selection_changed);
-$("cut-end").addEventListener("input", selection_changed);
+for (const id of ["time-from", "time-to", "cut-start", "cut-end"]) {
+  $(id).addEventListener("input", selection_changed);
+}
+$("by-index").addEventListener("change", mode_changed);
 for (const id of ["drop-p", "drop-d", "drop-s"]) $(id).addEventListener("change", selection_changed);
 $("zoom-in").addEventListener("click", zoom_to_pick);
 $("zoom-out").addEventListener("click", show_whole_log);

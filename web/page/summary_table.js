@@ -1,5 +1,7 @@
 // The summary's figures as a table: one row per channel, read from the very
-// text the tool printed, so that the table can never disagree with it.
+// text the tool printed, so that the table can never disagree with it; and
+// beside them, from the profile, the frames the channel has in the log and
+// the time from its first frame to its last, since the log's start.
 "use strict";
 
 const CHANNEL_LINE = /^=== (.*): (-?\d+) sounds( - be deleted)?$/;
@@ -31,9 +33,20 @@ function summary_rows(text) {
   return rows;
 }
 
-function fill_summary_table(tbody, text) {
+// The profiled channel (0 to 5) of a summary row, by the name the tool
+// gives it; null for any other.
+function profiled_channel(channels, name) {
+  return channels.find((c) => c.name === name) || null;
+}
+
+function fill_summary_table(tbody, text, channels) {
   tbody.replaceChildren();
   for (const row of summary_rows(text)) {
+    const c = profiled_channel(channels, row.name);
+    const b = c && c.buckets;
+    const frames = c ? format_count(c.frames) : "—";
+    const from = c ? format_clock(b.first_time[0]) : "—";
+    const to = c ? format_clock(b.last_time[b.last_time.length - 1]) : "—";
     const tr = document.createElement("tr");
     const name = document.createElement("th");
     name.scope = "row";
@@ -45,7 +58,7 @@ function fill_summary_table(tbody, text) {
       name.append(mark);
     }
     tr.append(name);
-    for (const value of [row.sounds, row.depth_from, row.depth_to, row.no_depth,
+    for (const value of [frames, from, to, row.sounds, row.depth_from, row.depth_to, row.no_depth,
                          row.speed_from, row.speed_to]) {
       const td = document.createElement("td");
       td.textContent = value;

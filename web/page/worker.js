@@ -193,7 +193,7 @@ function make_copy_device(M) {
 }
 
 // --- Reading the log ---------------------------------------------------------------
-// The library asks for 1 MiB at a time, and each read of a File costs far
+// The library asks for 256 KiB at a time, and each read of a File costs far
 // more than its bytes, so the worker reads ahead in large slices and
 // serves the library's reads from the last one. It also tells how far the
 // library has read, for the progress bar.
@@ -389,6 +389,8 @@ function read_profile(M) {
   const at = (field) => M.cwrap("page_profile_" + field, "number", ["number", "number"]);
   const fields = {
     first: at("first_frame"), last: at("last_frame"),
+    first_time: at("first_time"), last_time: at("last_time"),
+    has_position: at("has_position"), x: at("x"), y: at("y"),
     min_depth: at("min_depth"), max_depth: at("max_depth"),
     min_speed: at("min_speed"), max_speed: at("max_speed"),
     missing: at("missing_depth"), count: at("bucket_frames"),
@@ -410,7 +412,32 @@ function read_profile(M) {
       letter: String.fromCharCode(number_of(M, "page_channel_group", channel)),
     });
   }
-  return { channels };
+  return { channels, extent: position_extent(M, channels) };
+}
+
+// The box around the recorded positions of all buckets, in Mercator metres
+// and in degrees at its edges; null when no bucket has a position.
+function position_extent(M, channels) {
+  let west = Infinity;
+  let east = -Infinity;
+  let south = Infinity;
+  let north = -Infinity;
+  for (const c of channels) {
+    const b = c.buckets;
+    for (let i = 0; i < b.x.length; i++) {
+      if (b.has_position[i] !== 1) continue;
+      west = Math.min(west, b.x[i]);
+      east = Math.max(east, b.x[i]);
+      south = Math.min(south, b.y[i]);
+      north = Math.max(north, b.y[i]);
+    }
+  }
+  if (west === Infinity) return null;
+  return {
+    west, east, south, north,
+    west_degrees: number_of(M, "page_longitude", west), east_degrees: number_of(M, "page_longitude", east),
+    south_degrees: number_of(M, "page_latitude", south), north_degrees: number_of(M, "page_latitude", north),
+  };
 }
 
 function channel_name(M, channel) {
