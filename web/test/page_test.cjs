@@ -71,6 +71,37 @@ function count_frames(bytes) {
   return frames;
 }
 
+// Per channel of a log, read from its bytes: the frames, and the time of
+// the first and last frame in ms since the log's first frame.
+function channel_facts(log) {
+  const bytes = fs.readFileSync(path.join(logs, log));
+  const facts = {};
+  let start = null;
+  for (let at = 8; at + 144 <= bytes.length; at += 144 + bytes.readUInt16LE(at + 34)) {
+    const time = bytes.readUInt32LE(at + 140);
+    if (start === null) start = time;
+    const since = (time - start) >>> 0;
+    const channel = bytes.readUInt16LE(at + 32);
+    const f = facts[channel] || (facts[channel] = { frames: 0, first_ms: since });
+    f.frames++;
+    f.last_ms = since;
+  }
+  return facts;
+}
+
+// h:mm:ss of whole seconds, as a person reads the table.
+function clock(ms) {
+  const s = Math.floor(ms / 1000);
+  return Math.floor(s / 3600) + ":" + String(Math.floor(s / 60) % 60).padStart(2, "0") + ":" +
+      String(s % 60).padStart(2, "0");
+}
+
+// The names the tool gives channels 0 to 5, in order.
+function channel_names() {
+  return native(["all_channels.sl2"]).stdout.split("\n")
+      .filter((line) => line.startsWith("=== ")).map((line) => line.slice(4).split(":")[0]);
+}
+
 // What a copy run printed after its summary: the summary is the one the
 // page shows, with the marks of the dropped channels.
 function copy_lines(log, stdout) {
@@ -124,6 +155,12 @@ function make_logs() {
   generate("survey.bin", "300K", ["-s", "3", "-c", "1,2"]);
   // A fresh recording: every channel counts from 0.
   generate("fresh.sl2", "200K", ["-s", "4", "-z"]);
+  // The same survey without positions: x and y are 0 in every frame.
+  const unplaced = Buffer.from(fs.readFileSync(path.join(logs, "survey.bin")));
+  for (let at = 8; at + 144 <= unplaced.length; at += 144 + unplaced.readUInt16LE(at + 34)) {
+    unplaced.fill(0, at + 108, at + 116);
+  }
+  fs.writeFileSync(path.join(logs, "no_positions.sl2"), unplaced);
   // A log that ends inside a frame's data.
   fs.writeFileSync(path.join(logs, "cut_short.sl2"),
                    fs.readFileSync(path.join(logs, "trip.sl2")).subarray(0, 50000));
@@ -176,6 +213,28 @@ async function drag_on_chart(page, from, to) {
   await page.mouse.up();
 }
 
+// The switch between a span of time (-t) and a range of frame indices (-c).
+async function set_mode(page, by_index) {
+  if (await page.$eval("#by-index", (e) => e.checked) !== by_index) await page.click("#by-index");
+}
+
+// Types the copy's range: ["-t", FROM, TO] or ["-c", START, END].
+async function type_range(page, option, from, to) {
+  await set_mode(page, option === "-c");
+  const [first, second] = option === "-c" ? ["#cut-start", "#cut-end"] : ["#time-from", "#time-to"];
+  await type_into(page, first, from);
+  await type_into(page, second, to);
+}
+
+// The value of the range in the fields of the mode on: FROM-TO or START:END.
+async function range_in_fields(page) {
+  return page.evaluate(() => {
+    const value = (id) => document.getElementById(id).value;
+    return document.getElementById("by-index").checked ? value("cut-start") + ":" + value("cut-end")
+                                                       : value("time-from") + "-" + value("time-to");
+  });
+}
+
 async function set_letters(page, letters) {
   for (const letter of "PDS") {
     const box = "#drop-" + letter.toLowerCase();
@@ -221,13 +280,31 @@ async function save_in_page(browser, page, folder) {
 }
 
 // --- The table -------------------------------------------------------------------
-// range: [START, END] typed, or "drag" (picked on the chart; the native run
-// gets the values the drag put into the fields). reason: the plain words
-// beside the tool's refusal. verdict: what the page says of a file that is
-// no sonar log.
+// range: [START, END] typed as frame indices (-c), or "drag" (picked on the
+// chart by frame index; the native run gets the values the drag put into
+// the fields). time: [FROM, TO] typed as a span of time (-t), or "drag".
+// reason: the plain words beside the tool's refusal. verdict: what the page
+// says of a file that is no sonar log.
 
 const NOT_A_LOG = "This file does not look like a sonar log: ";
 const CASES = [
+  // A span of time, dragged or typed in each of the tool's forms.
+  { log: "trip.sl2", time: "drag", letters: "" },
+  { log: "trip.sl2", time: "drag", letters: "S" },
+  { log: "trip.sl2", time: ["0:00:05", "0:00:20"], letters: "" },
+  { log: "trip.sl2", time: ["0:00:05", "0:00:20"], letters: "d" },
+  { log: "trip.sl2", time: ["12", "25.5"], letters: "" },
+  { log: "trip.sl2", time: ["12", "25.5"], letters: "ps" },
+  { log: "trip.sl2", time: ["0:20", ""], letters: "" },
+  { log: "trip.sl2", time: ["0:20", ""], letters: "p" },
+  { log: "fresh.sl2", time: ["1:00.25", ""], letters: "" },
+  { log: "all_channels.sl2", time: ["3", "4.125"], letters: "ds" },
+  { log: "long.sl2", time: ["2:00.5", ""], letters: "s" },
+  { log: "trip.sl2", time: ["20", "10"], letters: "", reason: "TIME_REASON_1" },
+  { log: "trip.sl2", time: ["0:75", ""], letters: "d", reason: "TIME_REASON_2" },
+  { log: "trip.sl2", time: ["", "10"], letters: "", reason: "TIME_REASON_3" },
+  { log: "trip.sl2", time: ["1:05:00", "1h"], letters: "", reason: "TIME_REASON_4" },
+  // A range of frame indices, each channel's own.
   { log: "trip.sl2", range: ["1400", "1700"], letters: "" },
   { log: "trip.sl2", range: ["2000", "2999"], letters: "" },
   { log: "trip.sl2", range: ["0", "-1"], letters: "s" },
@@ -268,20 +345,29 @@ async function run_case(browser, page, c, number) {
   const verdict = await page.$eval("#verdict", (e) => e.hidden ? "" : e.textContent);
   assert.strictEqual(verdict, c.verdict || "", "what the page says of the file");
 
-  if (c.range === "drag") {
+  const option = c.time ? "-t" : "-c";
+  const range = c.time || c.range;
+  if (range === "drag") {
+    await set_mode(page, option === "-c");
     await drag_on_chart(page, 0.2, 0.45);
   } else {
-    await type_into(page, "#cut-start", c.range[0]);
-    await type_into(page, "#cut-end", c.range[1]);
+    await type_range(page, option, range[0], range[1]);
   }
   await set_letters(page, c.letters);
-  const start = await page.$eval("#cut-start", (e) => e.value);
-  const end = await page.$eval("#cut-end", (e) => e.value);
-  if (c.range === "drag") {
-    assert.ok(Number(end) > Number(start) && Number(start) > 0,
-              "the drag picked no range: " + start + ":" + end);
+  const value = await range_in_fields(page);
+  if (range === "drag" && option === "-c") {
+    const [start, end] = value.split(":").map(Number);
+    assert.ok(end > start && start > 0, "the drag picked no range: " + value);
   }
-  const args = ["-c", start + ":" + end, ...(c.letters ? ["-d", c.letters.toUpperCase()] : []), c.log];
+  if (range === "drag" && option === "-t") {
+    // Whole seconds, written as h:mm:ss.
+    const m = /^(\d+):(\d\d):(\d\d)-(\d+):(\d\d):(\d\d)$/.exec(value);
+    assert.ok(m, "the drag's span of time: " + value);
+    const from = Number(m[1]) * 3600 + Number(m[2]) * 60 + Number(m[3]);
+    const to = Number(m[4]) * 3600 + Number(m[5]) * 60 + Number(m[6]);
+    assert.ok(to > from && from > 0, "the drag picked no span: " + value);
+  }
+  const args = [option, value, ...(c.letters ? ["-d", c.letters.toUpperCase()] : []), c.log];
   const expected = native_copy(args);
   const plan = await read_plan(page);
   if (c.reason) {
@@ -319,6 +405,7 @@ async function run_case(browser, page, c, number) {
 
 const STREAMED = [
   { log: "long.sl2", args: ["-c", "0:-1"] },
+  { log: "long.sl2", args: ["-t", "1:00-", "-d", "S"] },
   { log: "long.sl2", args: ["-c", "3000:-1", "-d", "S"] },
   { log: "trip.sl2", args: ["-c", "2000:4000", "-d", "D"] },
 ];
@@ -372,9 +459,8 @@ async function clear_private_files(page) {
 
 async function streamed_save(browser, page, url, c) {
   await open_in_page(page, c.log, url);
-  const range = c.args[1].split(":");
-  await type_into(page, "#cut-start", range[0]);
-  await type_into(page, "#cut-end", range[1]);
+  const range = c.args[0] === "-c" ? c.args[1].split(":") : c.args[1].split("-");
+  await type_range(page, c.args[0], range[0], range[1]);
   await set_letters(page, c.args.includes("-d") ? c.args[c.args.indexOf("-d") + 1] : "");
   await read_plan(page);
   const expected = native_copy([...c.args, c.log]);
@@ -416,8 +502,7 @@ async function failed_write(browser, page, url) {
 // button is off while it is made.
 async function check_double_click(browser, page) {
   await open_in_page(page, "trip.sl2");
-  await type_into(page, "#cut-start", "1400");
-  await type_into(page, "#cut-end", "1500");
+  await type_range(page, "-c", "1400", "1500");
   await read_plan(page);
   const folder = path.join(out, "downloads", "double");
   fs.mkdirSync(folder, { recursive: true });
@@ -438,9 +523,8 @@ async function check_double_click(browser, page) {
 async function check_enter(page) {
   await open_in_page(page, "trip.sl2");
   await read_plan(page);
-  for (const field of ["#cut-start", "#cut-end"]) {
-    await type_into(page, "#cut-start", "1400");
-    await type_into(page, "#cut-end", "1600");
+  for (const field of ["#time-from", "#time-to"]) {
+    await type_range(page, "-t", "0:00:10", "0:00:15");
     await page.focus(field);
     await page.keyboard.press("Enter");
     const plan = await read_plan(page);
@@ -455,8 +539,8 @@ async function check_pending(page) {
   await open_in_page(page, "trip.sl2");
   const before = await read_plan(page);
   const after = await page.evaluate(() => {
-    const start = document.getElementById("cut-start");
-    start.value = "1234";
+    const start = document.getElementById("time-from");
+    start.value = "12.5";
     start.dispatchEvent(new Event("input", { bubbles: true }));
     const plan = document.getElementById("plan");
     return { state: plan.dataset.state, text: plan.textContent,
@@ -556,21 +640,20 @@ async function check_status_in_view(browser, page) {
   await page.click("#save-button");
   await page.click("#confirm-save");
   assert.deepStrictEqual(await seen, { progress: true, cancel: true }, "progress and Cancel in view");
-  await page.waitForFunction(() => document.body.dataset.saved === "long_0--1.sl2", { timeout: 120000 });
+  await page.waitForFunction(() => document.body.dataset.saved === "long_0m00s-end.sl2", { timeout: 120000 });
   await download;
   const status = await page.evaluate(() => {
     const e = document.getElementById("status");
     const r = e.getBoundingClientRect();
     return { text: e.textContent, in_view: r.top >= 0 && r.bottom <= window.innerHeight };
   });
-  assert.deepStrictEqual(status, { text: "Saved long_0--1.sl2 (40.0 MiB).", in_view: true });
+  assert.deepStrictEqual(status, { text: "Saved long_0m00s-end.sl2 (40.0 MiB).", in_view: true });
 }
 
 // Zooming to the pick draws that stretch alone, from a profile of it.
 async function check_zoom(page) {
   await open_in_page(page, "trip.sl2");
-  await type_into(page, "#cut-start", "4600");
-  await type_into(page, "#cut-end", "5900");
+  await type_range(page, "-c", "4600", "5900");
   await read_plan(page);
   await page.click("#zoom-in");
   await page.waitForFunction(() => document.getElementById("view-note").textContent !== "",
@@ -591,27 +674,151 @@ async function check_zoom(page) {
   assert.strictEqual(await page.$eval("#view-note", (e) => e.textContent), "");
 }
 
-// The table shows the same figures as the summary text: one row per channel.
-async function check_table(page) {
+// The table shows the same figures as the summary text, one row per
+// channel, and beside them the channel's frames as counted in the log and
+// the time of its first and last frame.
+async function check_table(page, log) {
   const rows = await page.$$eval("#summary-table tbody tr",
       (trs) => trs.map((tr) => [...tr.children].map((td) => td.textContent)));
   const text = await page.$eval("#summary-text", (e) => e.textContent);
   const channels = text.split("\n").filter((line) => line.startsWith("=== "));
   assert.strictEqual(rows.length, channels.length, "table rows");
+  const names = channel_names();
+  const facts = channel_facts(log);
+  for (const row of rows) {
+    const f = facts[names.indexOf(row[0])];
+    const expected = f ? [f.frames.toLocaleString("en-US"), clock(f.first_ms), clock(f.last_ms)]
+                       : ["—", "—", "—"];
+    assert.deepStrictEqual(row.slice(1, 4), expected, row[0] + ": frames and time");
+  }
   const first = text.split("\n").slice(0, 3).join("\n");
-  const [name, sounds, depth_from, depth_to, no_depth, speed_from, speed_to] = rows[0];
+  const [name, , , , sounds, depth_from, depth_to, no_depth, speed_from, speed_to] = rows[0];
   assert.ok(first.startsWith("=== " + name + ": " + sounds + " sounds"), "row 0: " + rows[0]);
   assert.ok(first.includes(depth_from + " m to") && first.includes(depth_to + " m;") &&
             first.includes("count = " + no_depth) && first.includes(speed_from + " to") &&
             first.endsWith(" " + speed_to), "row 0 figures: " + rows[0]);
 }
 
+// Every channel is drawn against the time since the log's start: in a log
+// whose channels start at different frame indices and ping at different
+// rates, each chart's first and last bucket lie where that moment lies on
+// every other chart, within a pixel.
+async function check_time_axis(page) {
+  await open_in_page(page, "trip.sl2");
+  const charts = await page.evaluate(() => chart_state.charts.map((chart) => {
+    const b = chart.buckets;
+    const n = b.first.length;
+    return { channel: chart.channel, left: chart.canvas.getBoundingClientRect().left,
+             first_index: b.first[0], frames: [...b.count].reduce((s, c) => s + c, 0),
+             first_ms: b.first_time[0], last_ms: b.last_time[n - 1],
+             first_x: chart.drawn.first[0], last_x: chart.drawn.last[1] };
+  }));
+  const facts = channel_facts("trip.sl2");
+  assert.deepStrictEqual(charts.map((c) => [c.channel, c.first_ms, c.last_ms, c.frames]),
+                         Object.entries(facts).map(([channel, f]) => [Number(channel), f.first_ms, f.last_ms, f.frames]),
+                         "each channel's time and frames");
+  // The log is one where frame indices and time disagree.
+  assert.strictEqual(new Set(charts.map((c) => c.first_index)).size, charts.length, "distinct first indices");
+  assert.ok(Math.max(...charts.map((c) => c.frames)) >= 1.8 * Math.min(...charts.map((c) => c.frames)),
+            "channels at different rates");
+  // Page x of a moment, from the first chart's two ends.
+  const [a] = charts;
+  const x_of = (ms) => a.left + a.first_x + (ms - a.first_ms) / (a.last_ms - a.first_ms) * (a.last_x - a.first_x);
+  for (const c of charts) {
+    for (const [ms, x] of [[c.first_ms, c.first_x], [c.last_ms, c.last_x]]) {
+      assert.ok(Math.abs(c.left + x - x_of(ms)) <= 1,
+                "channel " + c.channel + " at " + ms + " ms: x " + (c.left + x) + ", not " + x_of(ms));
+    }
+  }
+  const axis = await page.evaluate(() => ({ title: chart_state.axis.title, min: chart_state.axis.min,
+                                            label: chart_state.axis.tick_label(3723000) }));
+  assert.deepStrictEqual(axis, { title: "Time since the log's start", min: 0, label: "1:02:03" });
+  return charts.map((c) => "ch " + c.channel + ": index " + c.first_index + ", " + c.frames + " frames, " +
+                     c.first_ms + "-" + c.last_ms + " ms").join("; ");
+}
+
+// The track: to scale, its corners in degrees of the recorded positions,
+// the pick drawn over it and following a new pick, the moment under the
+// pointer on a chart marked on it.
+async function check_track(page) {
+  await open_in_page(page, "trip.sl2");
+  const read = () => page.evaluate(() => {
+    const canvas = track_state.canvas;
+    const ratio = canvas.width / canvas.clientWidth;
+    const pixel = (p) => [...canvas.getContext("2d").getImageData(Math.round(p.x * ratio),
+                                                                    Math.round(p.y * ratio), 1, 1).data];
+    const d = track_state.drawn;
+    const mid = d.picked[d.picked.length >> 1];
+    return { path: track_state.path.map((p) => [p.x, p.y]), drawn: d,
+             colours: { start: pixel(d.start), end: pixel(d.end), picked: mid ? pixel(mid) : null } };
+  });
+  const picked_span = async (from, to) => {
+    await type_range(page, "-t", from, to);
+    await read_plan(page);
+    const seen = await read();
+    const times = seen.drawn.picked.map((p) => p.t);
+    assert.ok(times.length > 2, "the pick is drawn on the track");
+    return [Math.min(...times), Math.max(...times), seen];
+  };
+  let [from, to, seen] = await picked_span("0:00:05", "0:00:12");
+  // Each point stands for a bucket from its first frame: the first may start before 5 s.
+  assert.ok(from >= 4500 && from <= 5500 && to >= 11500 && to <= 12000, "picked on the track: " + from + "-" + to);
+  assert.deepStrictEqual(seen.colours, { start: [30, 140, 60, 255], end: [179, 38, 30, 255], picked: [230, 160, 0, 255] });
+  // To scale: the same pixels per metre east as north.
+  const p0 = seen.path[0];
+  const p1 = seen.path[seen.path.length - 1];
+  const d = seen.drawn;
+  assert.ok(Math.abs((d.end.x - d.start.x) / (p1[0] - p0[0]) - d.scale) < 1e-6 &&
+            Math.abs((d.start.y - d.end.y) / (p1[1] - p0[1]) - d.scale) < 1e-6, "drawn to scale");
+  // Degrees at the corners, as the recorders' radius gives them.
+  const R = 6356752.3142;
+  const lon = (x) => x / R * 180 / Math.PI;
+  const lat = (y) => (2 * Math.atan(Math.exp(y / R)) - Math.PI / 2) * 180 / Math.PI;
+  const xs = seen.path.map((p) => p[0]);
+  const ys = seen.path.map((p) => p[1]);
+  const deg = (v, pos, neg) => Math.abs(v).toFixed(5) + "° " + (v < 0 ? neg : pos);
+  const north = deg(lat(Math.max(...ys)), "N", "S");
+  const south = deg(lat(Math.min(...ys)), "N", "S");
+  const west = deg(lon(Math.min(...xs)), "E", "W");
+  const east = deg(lon(Math.max(...xs)), "E", "W");
+  assert.deepStrictEqual(d.corners, { north_west: north + " " + west, north_east: north + " " + east,
+                                      south_west: south + " " + west, south_east: south + " " + east });
+  [from, to] = await picked_span("25", "");
+  assert.ok(from >= 24500 && from <= 25500 && to >= 34500, "a new pick, to the end: " + from + "-" + to);
+  // The pointer at the middle of a chart marks the middle of the log's time.
+  const canvas = await page.$("#charts canvas");
+  await canvas.scrollIntoView();
+  const box = await canvas.boundingBox();
+  const axis = await page.evaluate(() => chart_state.axis);
+  const plot = await page.evaluate(() => {
+    const c = chart_state.charts[0];
+    return { x: plot_area(c).x, w: plot_area(c).w };
+  });
+  await page.mouse.move(box.x + plot.x + plot.w / 2, box.y + box.height / 2);
+  const moment = await page.evaluate(() => track_state.drawn.moment);
+  assert.ok(moment && Math.abs(moment.t - (axis.min + axis.max) / 2) <= (axis.max - axis.min) / plot.w,
+            "the moment on the track: " + JSON.stringify(moment));
+  await page.mouse.move(box.x - 20, box.y - 20);
+  assert.strictEqual(await page.evaluate(() => track_state.drawn.moment), null, "the mark stays");
+  return "corners " + d.corners.south_west + " to " + d.corners.north_east + ", scale bar " + d.scale_bar.label;
+}
+
+// A log without positions says so in place of the track, and still has
+// its charts.
+async function check_no_positions(page) {
+  await open_in_page(page, "no_positions.sl2");
+  const seen = await page.evaluate(() => ({
+    track: document.getElementById("track-panel").textContent,
+    canvas: document.querySelector("#track-panel canvas") !== null,
+    charts: chart_state.charts.length }));
+  assert.deepStrictEqual(seen, { track: "TrackNo positions in this log", canvas: false, charts: 2 });
+}
+
 // Each group's tick names the channels the letter drops, as the tool
 // names them in a summary of every channel; a dropped group's chart says
 // so.
 async function check_group_names(page) {
-  const names = native(["all_channels.sl2"]).stdout.split("\n")
-      .filter((line) => line.startsWith("=== ")).map((line) => line.slice(4).split(":")[0]);
+  const names = channel_names();
   assert.strictEqual(names.length, 6);
   const labels = await page.$$eval("#groups label", (ls) => ls.map((l) => l.textContent.replace(/\s+/g, " ").trim()));
   assert.deepStrictEqual(labels, ["P " + names[0] + ", " + names[1], "D " + names[2],
@@ -620,18 +827,22 @@ async function check_group_names(page) {
   assert.deepStrictEqual(dropped, [names[5] + " dropped from the copy"]);
 }
 
-// Every control is reached with the Tab key alone.
+// Every control is reached with the Tab key alone, in either mode.
 async function check_keyboard(page) {
-  const reached = new Set();
-  await page.focus("body");
-  for (let i = 0; i < 40; i++) {
-    await page.keyboard.press("Tab");
-    reached.add(await page.evaluate(() => document.activeElement.id || document.activeElement.tagName));
+  for (const [by_index, fields] of [[false, ["time-from", "time-to"]], [true, ["cut-start", "cut-end"]]]) {
+    await set_mode(page, by_index);
+    const reached = new Set();
+    await page.focus("body");
+    for (let i = 0; i < 40; i++) {
+      await page.keyboard.press("Tab");
+      reached.add(await page.evaluate(() => document.activeElement.id || document.activeElement.tagName));
+    }
+    for (const id of ["file-input", "zoom-in", ...fields, "by-index", "drop-p", "drop-d", "drop-s",
+                      "save-button"]) {
+      assert.ok(reached.has(id), id + " is not reached by Tab: " + [...reached]);
+    }
   }
-  for (const id of ["file-input", "zoom-in", "cut-start", "cut-end", "drop-p", "drop-d", "drop-s",
-                    "save-button"]) {
-    assert.ok(reached.has(id), id + " is not reached by Tab: " + [...reached]);
-  }
+  await set_mode(page, false);
 }
 
 // At 1280x720 and in a phone's width the page needs no sideways scrolling.
@@ -715,7 +926,8 @@ async function main() {
   try {
     for (let i = 0; i < CASES.length; i++) {
       const c = CASES[i];
-      const label = c.log + " " + (c.range === "drag" ? "drag" : c.range.join(":")) +
+      const label = c.log + (c.time ? " -t " + (c.time === "drag" ? "drag" : c.time.join("-"))
+                                    : " -c " + (c.range === "drag" ? "drag" : c.range.join(":"))) +
           (c.letters ? " -d " + c.letters : "");
       await row(label, () => run_case(browser, page, c, i));
     }
@@ -732,11 +944,17 @@ async function main() {
     await row("Cancel during the open, reopen", () => check_cancel_open(page));
     await row("status bar in view at Save", () => check_status_in_view(browser, page));
     await row("zoom to the pick", () => check_zoom(page));
+    await row("one time axis for all channels", () => check_time_axis(page));
+    await row("track, its pick and the moment", () => check_track(page));
+    await row("track of a log without positions", () => check_no_positions(page));
     await row("drop a log on the page", () => check_drop(page));
     await row("table, groups, screenshot, Tab, widths", async () => {
       // The screenshot of the README: a log open, a part picked on the chart.
       await open_in_page(page, "trip.sl2");
-      await check_table(page);
+      await check_table(page, "trip.sl2");
+      await open_in_page(page, "all_channels.sl2");
+      await check_table(page, "all_channels.sl2");
+      await open_in_page(page, "trip.sl2");
       await drag_on_chart(page, 0.3, 0.6);
       await set_letters(page, "s");
       await read_plan(page);
