@@ -297,13 +297,14 @@ const CASES = [
   { log: "trip.sl2", time: ["12", "25.5"], letters: "ps" },
   { log: "trip.sl2", time: ["0:20", ""], letters: "" },
   { log: "trip.sl2", time: ["0:20", ""], letters: "p" },
+  { log: "fresh.sl2", time: ["1.25", "2"], letters: "p" },
   { log: "fresh.sl2", time: ["1:00.25", ""], letters: "" },
   { log: "all_channels.sl2", time: ["3", "4.125"], letters: "ds" },
   { log: "long.sl2", time: ["2:00.5", ""], letters: "s" },
-  { log: "trip.sl2", time: ["20", "10"], letters: "", reason: "TIME_REASON_1" },
-  { log: "trip.sl2", time: ["0:75", ""], letters: "d", reason: "TIME_REASON_2" },
-  { log: "trip.sl2", time: ["", "10"], letters: "", reason: "TIME_REASON_3" },
-  { log: "trip.sl2", time: ["1:05:00", "1h"], letters: "", reason: "TIME_REASON_4" },
+  { log: "trip.sl2", time: ["20", "10"], letters: "", reason: "TO must be after FROM" },
+  { log: "trip.sl2", time: ["0:75", ""], letters: "d", reason: "minutes and seconds after a colon are two digits, 00 to 59" },
+  { log: "trip.sl2", time: ["", "10"], letters: "", reason: "FROM empty: type 0 to start at the log's start" },
+  { log: "trip.sl2", time: ["1:05:00", "1h"], letters: "", reason: "times in digits, as 90, 1:30 or 1:05:00, without blanks or other signs" },
   // A range of frame indices, each channel's own.
   { log: "trip.sl2", range: ["1400", "1700"], letters: "" },
   { log: "trip.sl2", range: ["2000", "2999"], letters: "" },
@@ -672,6 +673,23 @@ async function check_zoom(page) {
   assert.strictEqual(await page.$eval("#zoom-out", (e) => e.disabled), false);
   await page.click("#zoom-out");
   assert.strictEqual(await page.$eval("#view-note", (e) => e.textContent), "");
+
+  // A span of time: the axis is that span, and every bucket lies in it.
+  await type_range(page, "-t", "0:00:10", "0:00:12");
+  await read_plan(page);
+  await page.click("#zoom-in");
+  await page.waitForFunction(() => document.getElementById("view-note").textContent !== "",
+                             { timeout: 60000 });
+  const span = await page.evaluate(() => ({
+    note: document.getElementById("view-note").textContent,
+    axis: [chart_state.axis.min, chart_state.axis.max],
+    times: chart_state.charts.map((chart) => [chart.buckets.first_time[0],
+                                              chart.buckets.last_time[chart.buckets.count.length - 1]]) }));
+  assert.strictEqual(span.note, "Showing 0:00:10 to 0:00:12 alone.");
+  assert.deepStrictEqual(span.axis, [10000, 12000]);
+  assert.strictEqual(span.times.length, 4, "every channel in the span");
+  for (const [first, last] of span.times) assert.ok(first >= 10000 && last <= 12000, "buckets in the span: " + span.times);
+  await page.click("#zoom-out");
 }
 
 // The table shows the same figures as the summary text, one row per
