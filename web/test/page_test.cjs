@@ -89,6 +89,20 @@ function channel_facts(log) {
   return facts;
 }
 
+// The time of each frame of a channel, by its frame index, in ms since
+// the log's first frame.
+function frame_times(log, channel) {
+  const bytes = fs.readFileSync(path.join(logs, log));
+  const times = new Map();
+  const start = bytes.readUInt32LE(8 + 140);
+  for (let at = 8; at + 144 <= bytes.length; at += 144 + bytes.readUInt16LE(at + 34)) {
+    if (bytes.readUInt16LE(at + 32) === channel) {
+      times.set(bytes.readUInt32LE(at + 36), (bytes.readUInt32LE(at + 140) - start) >>> 0);
+    }
+  }
+  return times;
+}
+
 // h:mm:ss of whole seconds, as a person reads the table.
 function clock(ms) {
   const s = Math.floor(ms / 1000);
@@ -751,6 +765,21 @@ async function check_time_axis(page) {
   const axis = await page.evaluate(() => ({ title: chart_state.axis.title, min: chart_state.axis.min,
                                             label: chart_state.axis.tick_label(3723000) }));
   assert.deepStrictEqual(axis, { title: "Time since the log's start", min: 0, label: "1:02:03" });
+
+  // By frame index, each chart marks where its own channel's frames of the
+  // range lie: here channel 1 alone has frames 4600 to 4700, between the
+  // times of those two frames (the last up to the next frame's).
+  await type_range(page, "-c", "4600", "4700");
+  await read_plan(page);
+  const picks = await page.evaluate(() => chart_state.charts.map((chart) => chart.drawn.pick));
+  const times = frame_times("trip.sl2", 1);
+  const pick = picks[charts.findIndex((c) => c.channel === 1)];
+  assert.deepStrictEqual(picks.map((p) => p !== null), charts.map((c) => c.channel === 1), "charts with a pick");
+  const left = charts[1].left;
+  assert.ok(Math.abs(left + pick[0] - x_of(times.get(4600))) <= 1 &&
+            left + pick[1] >= x_of(times.get(4700)) - 1 && left + pick[1] <= x_of(times.get(4701)) + 1,
+            "frames 4600 to 4700 of channel 1 drawn at " + pick);
+  await set_mode(page, false);
   return charts.map((c) => "ch " + c.channel + ": index " + c.first_index + ", " + c.frames + " frames, " +
                      c.first_ms + "-" + c.last_ms + " ms").join("; ");
 }
