@@ -21,13 +21,16 @@
 // (/dev/shm) and its page cache warm:
 // - open: from handing the file to the page's chooser to the charts shown;
 // - plan: from ticking P to the exact figure of the copy shown;
-// - copy: from pressing the button that starts the whole copy (-c 0:-1) to
+// - copy: from pressing the button that starts the whole copy (by time,
+//   -t 0:00:00-, the page's own way; -c 0:-1 on a page without it) to
 //   the file complete (closed, or its download complete);
 // - the read floor: a worker reads the File once through its stream into
 //   one reused buffer and does nothing else;
 // - the copy floors: the same read, every byte written once to a file of
 //   the private file system, or once into a Blob that is then downloaded;
-// - the native tool: `logtrim LOG` and `logtrim -c 0:-1 LOG`, whole runs.
+// - the native tool: `logtrim LOG`, `logtrim -t 0- LOG` and `logtrim -c 0:-1
+//   LOG`, whole runs; each page's copy is set against the tool's run of the
+//   same kind.
 // Medians of the rounds are printed, each against its floor and the tool.
 // One more copy of each page, untimed, samples the resident memory of all
 // the browser's processes together, every 50 ms, against its level just
@@ -191,7 +194,8 @@ async function page_plan(page) {
   return seconds() - start;
 }
 
-// The whole copy: -c 0:-1 without letters, saved as the page saves.
+// The whole copy without letters, by the page's default pick (the whole log
+// by time, or by frame index on an earlier page), saved as the page saves.
 async function page_copy(page, browser, downloads, watch) {
   if (await page.$eval("#drop-p", (e) => e.checked)) await page.click("#drop-p");
   await wait_plan(page);
@@ -286,7 +290,8 @@ async function bench_size(size, session, folder, urls) {
   const made = child_process.spawnSync(path.join(options.native, "make_test_log"), [log, size]);
   if (made.status !== 0) throw new Error("make_test_log failed");
   const pages = { after: urls.page, ...(urls.before ? { before: urls.before } : {}) };
-  const runs = { native_scan: [], native_copy: [], read_floor: [], file_floor: [], blob_floor: [] };
+  const runs = { native_scan: [], native_copy: [], native_time_copy: [], read_floor: [],
+                 file_floor: [], blob_floor: [] };
   for (const name of Object.keys(pages)) {
     for (const what of ["open", "plan", "copy"]) runs[name + "_" + what] = [];
   }
@@ -295,6 +300,8 @@ async function bench_size(size, session, folder, urls) {
     runs.native_scan.push(timed_native(["bench.sl2"], folder));
     runs.native_copy.push(timed_native(["-c", "0:-1", "bench.sl2"], folder));
     fs.rmSync(path.join(folder, "bench_0--1.sl2"));
+    runs.native_time_copy.push(timed_native(["-t", "0-", "bench.sl2"], folder));
+    fs.rmSync(path.join(folder, "bench_0m00s-end.sl2"));
     for (const [name, url] of Object.entries(pages)) {
       warm(log);
       runs[name + "_open"].push(await page_open(page, url, log));
@@ -329,17 +336,21 @@ function report(result) {
   for (const name of ["after", "before"]) {
     if (!m[name + "_open"]) continue;
     const label = name === "after" ? "page" : "before";
+    // The page picks by time; an earlier page by frame index.
+    const tool_copy = name === "after" ? m.native_time_copy : m.native_copy;
     row(label + ": open (file chosen to charts shown)", m[name + "_open"], "read floor", m.read_floor, m.native_scan);
     row(label + ": plan's exact figure", m[name + "_plan"], "read floor", m.read_floor, null);
     const streamed = result.memory[name] && result.memory[name].streamed;
-    row(label + ": whole copy (" + (streamed ? "to a file" : "download") + ")", m[name + "_copy"],
-        streamed ? "file floor" : "Blob floor", streamed ? m.file_floor : m.blob_floor, m.native_copy);
+    row(label + ": whole copy (" + (name === "after" ? "-t 0:00:00-" : "-c 0:-1") + ", " +
+        (streamed ? "to a file" : "download") + ")", m[name + "_copy"],
+        streamed ? "file floor" : "Blob floor", streamed ? m.file_floor : m.blob_floor, tool_copy);
   }
   row("read floor: the File read once", m.read_floor, "", 0, null);
   row("copy floor: read once, written to a file", m.file_floor, "", 0, null);
   row("copy floor: read once, into a Blob, downloaded", m.blob_floor, "", 0, null);
   row("logtrim LOG", m.native_scan, "", 0, null);
   row("logtrim -c 0:-1 LOG", m.native_copy, "", 0, null);
+  row("logtrim -t 0- LOG", m.native_time_copy, "", 0, null);
   for (const [name, level] of Object.entries(result.memory)) {
     console.log("memory of the browser's processes during the " + (name === "after" ? "page's" : "earlier page's") +
                 " copy of " + size + ": " + mib(level.before * 1024) + " before, peak " +
