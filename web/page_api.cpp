@@ -40,7 +40,7 @@ enum copy_warning { NO_WARNING = 0, NO_FRAME = 1, EVERY_FRAME = 2 };
 
 cut_size plan;
 int plan_warning = NO_WARNING;
-// About 1.4 MiB: static, so that the module's memory is fixed up front.
+// About 1.5 MiB: static, so that the module's memory is fixed up front.
 log_profile profile;
 
 struct {
