@@ -9,17 +9,13 @@
 #include <string>
 
 #include "sonarlog/frame_header.h"
+#include "sonarlog/newer_format.h"
 
 namespace logtrim {
 
 /// The bytes the verdict looks at: the file header and the first frame
 /// header.
 inline constexpr std::size_t VERDICT_BYTES = FILE_HEADER_SIZE + FRAME_HEADER_SIZE;
-
-/// The format numbers of the file header's first u16: 2 is the layout this
-/// tool reads, 1 an older one of the same frames, 3 the newer layout whose
-/// frame headers differ.
-inline constexpr std::uint16_t NEWER_FORMAT = 3;
 
 /// The outcome: a sonar log, or the first test that failed, in the order
 /// they are tried.
