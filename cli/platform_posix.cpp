@@ -11,17 +11,6 @@ void prepare_standard_output() {}
 // The arguments are bytes here, UTF-8 on every current system.
 const char* const* utf8_arguments(int&, char** argv) { return argv; }
 
-std::FILE* open_log_file(const char* path) {
-  std::FILE* f = std::fopen(path, "rb");
-  // A directory opens for reading here but holds no log.
-  struct stat st;
-  if (f && fstat(fileno(f), &st) == 0 && S_ISDIR(st.st_mode)) {
-    std::fclose(f);
-    return nullptr;
-  }
-  return f;
-}
-
 // One file is one device and inode, whatever names and links lead to it.
 bool names_open_file(const std::string& path, std::FILE* log) {
   struct stat path_st;

@@ -2,8 +2,6 @@
 
 #include <sys/types.h>
 
-#include <cstdio>
-#include <memory>
 #include <string>
 
 #include "cli/output_name.h"
@@ -16,25 +14,18 @@
 
 namespace logtrim {
 
-namespace {
-
-// The walk reads the log in large blocks, straight into its own buffer,
-// and the copy goes out with one write of the kept frames of each block:
-// neither stream needs a buffer of its own, which would only copy the bytes
-// once more.
-struct file_closer {
-  void operator()(std::FILE* f) const { std::fclose(f); }
-};
-using log_stream = std::unique_ptr<std::FILE, file_closer>;
-
-}  // namespace
+file_stream open_log(const char* path) {
+  file_stream log(open_log_file(path));
+  if (log) std::setvbuf(log.get(), nullptr, _IONBF, 0);
+  return log;
+}
 
 // The copy run: rewinds the log after the summary and writes the copy.
-int write_trimmed_copy(std::FILE* log, const char* log_path) {
+run_outcome write_trimmed_copy(std::FILE* log, const char* log_path) {
   // A pipe cannot be read a second time; find out before a copy is created.
   if (fseeko(log, 0, SEEK_SET) != 0) {
-    print_read_error();
-    return 0;
+    print_outcome(run_outcome::read_error);
+    return run_outcome::read_error;
   }
   std::clearerr(log);
 
@@ -42,34 +33,35 @@ int write_trimmed_copy(std::FILE* log, const char* log_path) {
   // Creating the log itself under another name would destroy it unread.
   std::FILE* out = names_open_file(out_name, log) ? nullptr : create_copy_file(out_name);
   if (!out) {
-    std::printf("Can't create file %s\n", out_name.c_str());
-    return 0;
+    print_outcome(run_outcome::cannot_create, out_name);
+    return run_outcome::cannot_create;
   }
+  // The copy goes out with one write of the kept frames of each block.
   std::setvbuf(out, nullptr, _IONBF, 0);
-  if (!cut_log(log, out)) return 0;
-  std::printf("Output file: %s\n", out_name.c_str());
-  return 1;
+  run_outcome outcome = copy_log(log, out);
+  print_outcome(outcome);
+  if (outcome == run_outcome::done) std::printf("Output file: %s\n", out_name.c_str());
+  return outcome;
 }
 
 int process_log(const char* log_path) {
-  log_stream log(open_log_file(log_path));
+  file_stream log = open_log(log_path);
   if (!log) {
-    std::printf("Can't open file %s\n", log_path);
+    print_outcome(run_outcome::cannot_open, log_path);
     return 0;
   }
-  std::setvbuf(log.get(), nullptr, _IONBF, 0);
 
   // The file header says nothing the summary needs; a log shorter than it
   // simply has no frames.
   file_header header;
   if (!read_file_header(log.get(), header)) {
-    print_read_error();
+    print_outcome(run_outcome::read_error);
     return 0;
   }
 
   if (!scan_log(log.get())) return 0;
   if (run_options.info_only) return 1;
-  return write_trimmed_copy(log.get(), log_path);
+  return write_trimmed_copy(log.get(), log_path) == run_outcome::done ? 1 : 0;
 }
 
 }  // namespace logtrim

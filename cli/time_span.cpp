@@ -1,5 +1,7 @@
 #include "cli/time_span.h"
 
+#include <string>
+
 namespace logtrim {
 
 namespace {
@@ -53,9 +55,8 @@ bool read_time(const char*& p, std::uint64_t& ms) {
   return ms <= LARGEST_TIME;
 }
 
-}  // namespace
-
-bool parse_time_span(const char* text, time_span& span) {
+// The whole span, when it has the form.
+bool read_span(const char* text, time_span& span) {
   const char* p = text;
   std::uint64_t from = 0;
   if (!read_time(p, from) || *p++ != '-') return false;
@@ -64,6 +65,48 @@ bool parse_time_span(const char* text, time_span& span) {
   if (!to_end && (!read_time(p, to) || *p != '\0' || from >= to)) return false;
   span = {static_cast<std::uint32_t>(from), static_cast<std::uint32_t>(to), to_end};
   return true;
+}
+
+// What is wrong with one time of a span that does not have the form.
+value_fault time_fault(const std::string& time) {
+  time_span span;
+  if (read_span((time + "-").c_str(), span)) return value_fault::none;
+  if (time.find_first_not_of("0123456789:.") != std::string::npos) return value_fault::time_form;
+  std::size_t point = time.find('.');
+  std::string fields = time.substr(0, point);
+  if (point != std::string::npos) {
+    std::string fraction = time.substr(point + 1);
+    if (fraction.empty() || fraction.size() > 3 ||
+        fraction.find_first_not_of("0123456789") != std::string::npos)
+      return value_fault::fraction;
+  }
+  std::size_t colons = 0;
+  for (char c : fields) colons += c == ':';
+  if (colons > 2) return value_fault::too_many_fields;
+  if (fields.empty() || fields[0] == ':') return value_fault::starts_with_colon;
+  for (std::size_t colon = fields.find(':'); colon != std::string::npos;
+       colon = fields.find(':', colon + 1)) {
+    std::string field = fields.substr(colon + 1, fields.find(':', colon + 1) - colon - 1);
+    if (field.size() != 2 || field[0] > '5') return value_fault::sixty;
+  }
+  return value_fault::too_large;
+}
+
+}  // namespace
+
+value_fault parse_time_span(const char* text, time_span& span) {
+  if (read_span(text, span)) return value_fault::none;
+  const std::string whole = text;
+  std::size_t dash = whole.find('-');
+  std::string from = whole.substr(0, dash);
+  if (from.empty()) return value_fault::from_empty;
+  if (dash == std::string::npos) return value_fault::no_hyphen;
+  std::string to = whole.substr(dash + 1);
+  for (const std::string& time : {from, to}) {
+    if (time.empty()) continue;
+    if (value_fault fault = time_fault(time); fault != value_fault::none) return fault;
+  }
+  return value_fault::to_not_after_from;
 }
 
 }  // namespace logtrim

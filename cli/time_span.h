@@ -3,6 +3,8 @@
 
 #include <cstdint>
 
+#include "cli/value_fault.h"
+
 namespace logtrim {
 
 /// An inclusive span of milliseconds since the log's first frame.
@@ -16,8 +18,8 @@ struct time_span {
 /// Reads "FROM-TO" or "FROM-", the whole of `text` and nothing else. Each
 /// time is whole seconds (S), M:SS or H:MM:SS, where a field after a colon
 /// has exactly two digits from 00 to 59, and may end with "." and one to
-/// three digits. False when the text does not have that form, a time is
-/// above 4294967295 ms, or FROM is not below a given TO.
-[[nodiscard]] bool parse_time_span(const char* text, time_span& span);
+/// three digits; no time lies above 4294967295 ms, and FROM lies below a
+/// given TO. Sets `span` and returns none, or returns what is wrong.
+[[nodiscard]] value_fault parse_time_span(const char* text, time_span& span);
 
 }  // namespace logtrim

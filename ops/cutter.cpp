@@ -6,11 +6,12 @@
 #include <cstdint>
 #include <cstring>
 
+#include "ops/selection.h"
 #include "sonarlog/byte_order.h"
 #include "sonarlog/channels.h"
 #include "sonarlog/frame_header.h"
 #include "sonarlog/frame_walk.h"
-#include "sonarlog/run_options.h"
+#include "sonarlog/run_outcome.h"
 
 namespace logtrim {
 
@@ -33,35 +34,19 @@ struct frame_run {
   std::size_t size = 0;
 };
 
-enum class cut_outcome { done, read_error, write_error };
-
 bool write_all(std::FILE* out, const void* bytes, std::size_t size) {
   return std::fwrite(bytes, 1, size, out) == size;
 }
 
-// Which frames one cut keeps, taken from run_options once rather than for
-// every frame. A time cut measures every frame's time from the first
-// frame's and makes each channel of the copy count its frames from 0:
-// channels count their own frames at their own rates, so no one index
-// suits them all.
-struct selection {
-  bool by_time = false;
-  std::uint32_t from = 0;
-  std::uint32_t to = 0;
-  bool deleted[CHANNEL_COUNT] = {};  // the letters' test for channels 0 to 5
+// The cut's selection and where its time counts from. A time cut measures
+// every frame's time from the first frame's and makes each channel of the
+// copy count its frames from 0: channels count their own frames at their
+// own rates, so no one index suits them all.
+struct cut_walk {
+  selection kept = run_selection();
   bool origin_known = false;
   std::uint32_t origin = 0;
 };
-
-selection start_selection() {
-  const run_options_record& o = run_options;
-  selection s{.by_time = o.cut_by_time,
-              .from = o.cut_by_time ? o.time_from : o.cut_start,
-              .to = o.cut_by_time ? o.time_to : o.cut_end};
-  // No letter covers a channel above 5.
-  for (std::uint16_t c = 0; c < CHANNEL_COUNT; ++c) s.deleted[c] = is_channel_deleted(c);
-  return s;
-}
 
 // Frame index of each channel number's first kept frame in a time cut, for
 // every number a header can carry. Static, like the walk's buffer: one cut
@@ -70,16 +55,14 @@ constexpr std::size_t CHANNEL_NUMBERS = 1 << 16;
 std::uint32_t first_kept_index[CHANNEL_NUMBERS];
 std::bitset<CHANNEL_NUMBERS> channel_kept;
 
-bool is_kept(selection& s, const frame_fields& h) {
+bool is_kept(cut_walk& c, const frame_fields& h) {
   // The time origin is the first frame's, whether or not its data is whole.
-  if (!s.origin_known) {
-    s.origin_known = true;
-    s.origin = h.time_ms;
+  if (!c.origin_known) {
+    c.origin_known = true;
+    c.origin = h.time_ms;
   }
-  if (h.channel < CHANNEL_COUNT && s.deleted[h.channel]) return false;
   // The clock may pass 2^32 during the log: times are counted modulo 2^32.
-  std::uint32_t at = s.by_time ? h.time_ms - s.origin : h.frame_index;
-  return at >= s.from && at <= s.to;
+  return keeps_frame(c.kept, h.channel, h.frame_index, h.time_ms - c.origin);
 }
 
 // The index a kept frame gets in the copy: from the start of the range, or
@@ -131,28 +114,28 @@ bool write_run(std::FILE* out, frame_run& run) {
 // log, however many frames are dropped between them. A frame whose data the
 // end of the file cuts off is left out, so that the copy stays a consistent
 // log.
-cut_outcome copy_frames(std::FILE* in, std::FILE* out, copy_state& state) {
+run_outcome copy_frames(std::FILE* in, std::FILE* out, copy_state& state) {
   frame_walk w;
   start_walk(w, in, FILE_HEADER_SIZE);
   frame_run run;
-  selection kept = start_selection();
+  cut_walk cut;
   channel_kept.reset();
   walk_step step;
   for (;;) {
-    if (walk_reads_next(w) && !write_run(out, run)) return cut_outcome::write_error;
+    if (walk_reads_next(w) && !write_run(out, run)) return run_outcome::write_error;
     step = next_frame(w);
     if (step != walk_step::frame) break;
-    if (!is_kept(kept, w.header)) continue;
-    rewrite_kept_header(kept, w.header, append_to_run(run, w.bytes, w.size), state);
+    if (!is_kept(cut, w.header)) continue;
+    rewrite_kept_header(cut.kept, w.header, append_to_run(run, w.bytes, w.size), state);
   }
-  if (!write_run(out, run)) return cut_outcome::write_error;
-  return step == walk_step::read_error ? cut_outcome::read_error : cut_outcome::done;
+  if (!write_run(out, run)) return run_outcome::write_error;
+  return step == walk_step::read_error ? run_outcome::read_error : run_outcome::done;
 }
 
-cut_outcome copy_log(std::FILE* in, std::FILE* out) {
+run_outcome copy_file_and_frames(std::FILE* in, std::FILE* out) {
   file_header fh;
-  if (!read_file_header(in, fh)) return cut_outcome::read_error;
-  if (!write_all(out, fh.bytes, sizeof fh.bytes)) return cut_outcome::write_error;
+  if (!read_file_header(in, fh)) return run_outcome::read_error;
+  if (!write_all(out, fh.bytes, sizeof fh.bytes)) return run_outcome::write_error;
 
   // The position is asked of the stream once; after that every byte that
   // goes out is counted, which saves a system call per frame.
@@ -164,45 +147,41 @@ cut_outcome copy_log(std::FILE* in, std::FILE* out) {
 
 }  // namespace
 
-int cut_log(std::FILE* in, std::FILE* out) {
-  cut_outcome outcome = copy_log(in, out);
+run_outcome copy_log(std::FILE* in, std::FILE* out) {
+  run_outcome outcome = copy_file_and_frames(in, out);
   // Buffered bytes reach the file only here, so the close is a write too.
-  if (std::fclose(out) != 0 && outcome == cut_outcome::done)
-    outcome = cut_outcome::write_error;
-  switch (outcome) {
-    case cut_outcome::done:
-      return 1;
-    case cut_outcome::read_error:
-      print_read_error();
-      return 0;
-    case cut_outcome::write_error:
-      std::puts("Write error!");
-      return 0;
-  }
-  return 0;
+  if (std::fclose(out) != 0 && outcome == run_outcome::done) outcome = run_outcome::write_error;
+  return outcome;
+}
+
+int cut_log(std::FILE* in, std::FILE* out) {
+  run_outcome outcome = copy_log(in, out);
+  print_outcome(outcome);
+  return outcome == run_outcome::done ? 1 : 0;
 }
 
 int measure_cut(std::FILE* in, cut_size& size) {
   size = {};
   file_header fh;
   if (!read_file_header(in, fh)) {
-    print_read_error();
+    print_outcome(run_outcome::read_error);
     return 0;
   }
   size.bytes = FILE_HEADER_SIZE;
   frame_walk w;
   start_walk(w, in, FILE_HEADER_SIZE);
-  selection kept = start_selection();
+  cut_walk cut;
   walk_step step;
   while ((step = next_frame(w)) == walk_step::frame) {
-    if (!is_kept(kept, w.header)) continue;
+    if (!is_kept(cut, w.header)) continue;
     ++size.frames;
     size.bytes += w.size;
   }
   if (step == walk_step::read_error) {
-    print_read_error();
+    print_outcome(run_outcome::read_error);
     return 0;
   }
+  size.log_bytes = walked_bytes(w);
   return 1;
 }
 

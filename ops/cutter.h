@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "sonarlog/run_outcome.h"
+
 namespace logtrim {
 
 /// Copies the file header of `in` (positioned at its start) to `out`, then
@@ -25,11 +27,16 @@ namespace logtrim {
 /// was written stays in the output.
 [[nodiscard]] int cut_log(std::FILE* in, std::FILE* out);
 
+/// cut_log without its message: how the copy ended.
+[[nodiscard]] run_outcome copy_log(std::FILE* in, std::FILE* out);
+
 /// What a copy of the log holds: its frames, and its bytes with the file
 /// header.
 struct cut_size {
   std::uint64_t frames = 0;
   std::uint64_t bytes = 0;
+  /// The log's own size in bytes, as walked.
+  std::uint64_t log_bytes = 0;
 };
 
 /// Walks `in` (positioned at its start) as cut_log does with the current

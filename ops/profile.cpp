@@ -7,7 +7,7 @@
 #include "ops/summary.h"
 #include "sonarlog/channels.h"
 #include "sonarlog/frame_walk.h"
-#include "sonarlog/run_options.h"
+#include "sonarlog/run_outcome.h"
 
 namespace logtrim {
 
@@ -89,27 +89,10 @@ void add_frame(channel_profile& c, int max_buckets, const frame_fields& h, std::
   if (std::isfinite(h.speed)) widen(b.min_speed, b.max_speed, h.speed);
 }
 
-void start_profile(log_profile& profile, int max_buckets) {
-  for (channel_profile& c : profile.channels) {
-    c.frames = 0;
-    c.bucket_width = 1;
-    c.bucket_count = 0;
-    c.has_depth = false;
-  }
-  profile.max_buckets = std::clamp(max_buckets, 1, PROFILE_MAX_BUCKETS);
-}
-
-// Whether a frame at `time_ms` since the log's first frame lies in the span.
-bool in_span(const profile_span& span, std::uint32_t time_ms, const frame_fields& h) {
-  if (!span.bounded) return true;
-  std::uint32_t at = span.by_time ? time_ms : h.frame_index;
-  return at >= span.from && at <= span.to;
-}
-
 // Walks the frames from where `in` stands, just after the file header:
 // profiles those of `span` and, with `summarise`, summarises every one.
 // Returns the step the walk ended with.
-walk_step walk_profile(std::FILE* in, const profile_span& span, bool summarise,
+walk_step walk_profile(std::FILE* in, const selection& span, bool summarise,
                        log_profile& profile) {
   frame_walk w;
   start_walk(w, in, FILE_HEADER_SIZE);
@@ -125,7 +108,8 @@ walk_step walk_profile(std::FILE* in, const profile_span& span, bool summarise,
     // Times count from the first frame's, modulo 2^32, as the cut by time
     // counts them.
     std::uint32_t time_ms = w.header.time_ms - origin;
-    if (w.header.channel < CHANNEL_COUNT && in_span(span, time_ms, w.header)) {
+    if (w.header.channel < CHANNEL_COUNT) profile.end_ms = std::max(profile.end_ms, time_ms);
+    if (w.header.channel < CHANNEL_COUNT && in_span(span, w.header.frame_index, time_ms)) {
       add_frame(profile.channels[w.header.channel], profile.max_buckets, w.header,
                 step == walk_step::frame ? w.size : 0, time_ms);
     }
@@ -133,78 +117,82 @@ walk_step walk_profile(std::FILE* in, const profile_span& span, bool summarise,
     // summary, and the walk ends.
     if (step == walk_step::cut_off) break;
   }
+  if (step != walk_step::read_error) profile.log_bytes = walked_bytes(w);
   return step;
-}
-
-// The share of the whole numbers from `lo` to `hi` that lie from `from` to
-// `to`, all inclusive.
-double share_inside(std::uint32_t lo, std::uint32_t hi, std::uint32_t from, std::uint32_t to) {
-  if (lo > hi) std::swap(lo, hi);
-  std::uint32_t a = std::max(lo, from);
-  std::uint32_t b = std::min(hi, to);
-  if (a > b) return 0;
-  return (static_cast<double>(b - a) + 1) / (static_cast<double>(hi - lo) + 1);
 }
 
 }  // namespace
 
-profile_span selected_span() {
-  const run_options_record& o = run_options;
-  return o.cut_by_time ? profile_span{true, true, o.time_from, o.time_to}
-                       : profile_span{true, false, o.cut_start, o.cut_end};
+void clear_profile(log_profile& profile, int max_buckets) {
+  for (channel_profile& c : profile.channels) {
+    c.frames = 0;
+    c.bucket_width = 1;
+    c.bucket_count = 0;
+    c.has_depth = false;
+  }
+  profile.max_buckets = std::clamp(max_buckets, 1, PROFILE_MAX_BUCKETS);
+  profile.log_bytes = 0;
+  profile.end_ms = 0;
 }
 
-int profile_log_span(std::FILE* in, int max_buckets, const profile_span& span,
+frame_stretch stretch_of(const profile_bucket& b) {
+  return {b.first_frame_index, b.last_frame_index, b.first_time_ms, b.last_time_ms};
+}
+
+int profile_log_span(std::FILE* in, int max_buckets, const selection& span,
                      log_profile& profile) {
-  start_profile(profile, max_buckets);
+  clear_profile(profile, max_buckets);
   // A log shorter than its file header simply has no frames.
   file_header fh;
   if (!read_file_header(in, fh) || walk_profile(in, span, false, profile) == walk_step::read_error) {
-    print_read_error();
+    print_outcome(run_outcome::read_error);
     return 0;
   }
   return 1;
 }
 
 int profile_log(std::FILE* in, int max_buckets, log_profile& profile) {
-  return profile_log_span(in, max_buckets, profile_span{}, profile);
+  return profile_log_span(in, max_buckets, every_frame(), profile);
 }
 
-int summarise_and_profile_log(std::FILE* in, int max_buckets, log_profile& profile) {
-  start_profile(profile, max_buckets);
-  return finish_summary(walk_profile(in, profile_span{}, true, profile) == walk_step::read_error);
+int summarise_and_profile_log(std::FILE* in, int max_buckets, log_profile& profile,
+                              channel_stats_table* report) {
+  clear_profile(profile, max_buckets);
+  return finish_summary(walk_profile(in, every_frame(), true, profile) == walk_step::read_error,
+                        report);
 }
 
 cut_estimate estimate_cut(const log_profile& profile) {
-  const profile_span span = selected_span();
+  const selection kept = run_selection();
   double frames = 0;
   double bytes = 0;
-  bool some_kept = false;
-  bool all_kept = true;
   for (std::uint16_t c = 0; c < CHANNEL_COUNT; ++c) {
     const channel_profile& channel = profile.channels[c];
-    if (channel.bucket_count == 0) continue;
-    if (is_channel_deleted(c)) {
-      all_kept = false;
-      continue;
-    }
+    if (!keeps_channel(kept, c)) continue;
     for (int i = 0; i < channel.bucket_count; ++i) {
       const profile_bucket& b = channel.buckets[i];
-      double share = span.by_time
-                         ? share_inside(b.first_time_ms, b.last_time_ms, span.from, span.to)
-                         : share_inside(b.first_frame_index, b.last_frame_index, span.from, span.to);
+      double share = share_in_span(kept, stretch_of(b));
       frames += share * b.frames;
       bytes += share * static_cast<double>(b.bytes);
-      some_kept = some_kept || share > 0;
-      all_kept = all_kept && share == 1;
     }
   }
   cut_estimate e;
   e.size.frames = static_cast<std::uint64_t>(std::llround(frames));
   e.size.bytes = FILE_HEADER_SIZE + static_cast<std::uint64_t>(std::llround(bytes));
-  e.keeps_no_frame = !some_kept;
-  e.keeps_every_frame = some_kept && all_kept;
+  e.size.log_bytes = profile.log_bytes;
+  e.warning = judge_copy(e.size.frames, e.size.bytes, profile.log_bytes);
   return e;
+}
+
+std::uint32_t bucket_end_ms(const channel_profile& c, int i) {
+  const profile_bucket& b = c.buckets[i];
+  if (i + 1 >= c.bucket_count) return b.last_time_ms;
+  const profile_bucket& next = c.buckets[i + 1];
+  double span = static_cast<double>(c.buckets[c.bucket_count - 1].last_time_ms) -
+                c.buckets[0].first_time_ms;
+  double ping = span / static_cast<double>(std::max<std::uint64_t>(1, c.frames - 1));
+  double gap = static_cast<double>(next.first_time_ms) - b.last_time_ms;
+  return gap <= 4 * ping + 1 ? next.first_time_ms : b.last_time_ms;
 }
 
 }  // namespace logtrim

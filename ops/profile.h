@@ -9,6 +9,8 @@
 #include <cstdio>
 
 #include "ops/cutter.h"
+#include "ops/selection.h"
+#include "ops/summary.h"
 #include "sonarlog/frame_header.h"
 
 namespace logtrim {
@@ -59,21 +61,20 @@ struct channel_profile {
 /// not profiled.
 struct log_profile {
   int max_buckets = PROFILE_MAX_BUCKETS;  ///< bucket limit of this walk
+  /// The log's size in bytes, as the walk found it.
+  std::uint64_t log_bytes = 0;
+  /// The latest time of a frame of channels 0 to 5 since the log's start,
+  /// whatever the frames profiled.
+  std::uint32_t end_ms = 0;
   channel_profile channels[CHANNEL_COUNT];
 };
 
-/// The frames a profile covers: every frame, or those of a range of frame
-/// indices, or of a span of time since the log's first frame, as a cut
-/// selects them (whatever the letters).
-struct profile_span {
-  bool bounded = false;
-  bool by_time = false;    ///< `from` and `to` are milliseconds, else indices
-  std::uint32_t from = 0;  ///< inclusive bounds
-  std::uint32_t to = 0;
-};
+/// Empties the profile for a walk of at most `max_buckets` buckets per
+/// channel (taken as 1 to PROFILE_MAX_BUCKETS).
+void clear_profile(log_profile& profile, int max_buckets);
 
-/// The range (-c) or the span of time (-t) that run_options holds.
-[[nodiscard]] profile_span selected_span();
+/// The bounds of a bucket's frames, as the selection weighs them.
+[[nodiscard]] frame_stretch stretch_of(const profile_bucket& bucket);
 
 /// Walks every frame of `in` from its start (file header included) and
 /// fills `profile` with at most `max_buckets` buckets per channel (taken
@@ -82,16 +83,19 @@ struct profile_span {
 /// "Read error!".
 [[nodiscard]] int profile_log(std::FILE* in, int max_buckets, log_profile& profile);
 
-/// The same for the frames of `span` alone, at the detail that the
-/// buckets give them: a short span gets a bucket per frame.
-[[nodiscard]] int profile_log_span(std::FILE* in, int max_buckets, const profile_span& span,
+/// The same for the frames in the range or span of `span` alone, whatever
+/// its letters, at the detail that the buckets give them: a short span gets
+/// a bucket per frame.
+[[nodiscard]] int profile_log_span(std::FILE* in, int max_buckets, const selection& span,
                                    log_profile& profile);
 
 /// Walks every frame from the current position of `in` (just after the file
 /// header), printing the summary exactly as scan_log does, and fills
 /// `profile` of the whole log as profile_log does. On a read error prints
 /// "Read error!" once, in place of the report, and returns 0; otherwise 1.
-[[nodiscard]] int summarise_and_profile_log(std::FILE* in, int max_buckets, log_profile& profile);
+/// The summary's records go to `report` as finish_summary hands them.
+[[nodiscard]] int summarise_and_profile_log(std::FILE* in, int max_buckets, log_profile& profile,
+                                            channel_stats_table* report = nullptr);
 
 /// What a copy with the current run_options would hold, estimated from a
 /// profile of the whole log without reading it again.
@@ -99,14 +103,19 @@ struct cut_estimate {
   /// Each bucket counts with the share of it that the range covers, its
   /// channel unless the letters drop it; `bytes` includes the file header.
   cut_size size;
-  /// No profiled frame of a kept channel lies in the range.
-  bool keeps_no_frame = false;
-  /// Every profiled frame lies in it, and no letter drops any of them.
-  bool keeps_every_frame = false;
+  /// What judge_copy says of such a copy.
+  copy_warning warning = copy_warning::none;
 };
 
 /// Frames of channels above 5, which the profile leaves out, are not
 /// counted.
 [[nodiscard]] cut_estimate estimate_cut(const log_profile& profile);
+
+/// Where bucket `i` of the channel ends on the time axis, in ms since the
+/// log's start: where the next bucket starts, so that a drawing of the
+/// buckets has no gaps between the pings, unless the channel fell silent
+/// for more than four pings in between; the last bucket ends at its last
+/// frame.
+[[nodiscard]] std::uint32_t bucket_end_ms(const channel_profile& channel, int i);
 
 }  // namespace logtrim

@@ -5,6 +5,7 @@
 
 #include "sonarlog/channels.h"
 #include "sonarlog/frame_walk.h"
+#include "sonarlog/run_outcome.h"
 
 namespace logtrim {
 
@@ -74,20 +75,12 @@ int scan_log(std::FILE* in) {
   start_walk(w, in, FILE_HEADER_SIZE);
   walk_step step;
   while ((step = next_frame(w)) == walk_step::frame || step == walk_step::cut_off) {
-    update_channel_stats(w.header);
-    if (w.header.packet_size > MAX_PACKET_SIZE) std::printf("\nsize error!\n");
+    summarise_frame(w.header);
     // Data cut short by the end of the file: the frame is counted and the
     // walk ends.
     if (step == walk_step::cut_off) break;
   }
-  if (step == walk_step::read_error) {
-    // A report of part of the log would pass for the whole log's.
-    for (std::optional<channel_stats>& slot : stats_table) slot.reset();
-    print_read_error();
-    return 0;
-  }
-  for (std::optional<channel_stats>& slot : stats_table) print_channel_stats(slot);
-  return 1;
+  return finish_summary(step == walk_step::read_error);
 }
 
 void summarise_frame(const frame_fields& h) {
@@ -95,10 +88,12 @@ void summarise_frame(const frame_fields& h) {
   if (h.packet_size > MAX_PACKET_SIZE) std::printf("\nsize error!\n");
 }
 
-int finish_summary(bool read_failed) {
+int finish_summary(bool read_failed, channel_stats_table* report) {
+  if (report) *report = stats_table;
   if (read_failed) {
+    // A report of part of the log would pass for the whole log's.
     for (std::optional<channel_stats>& slot : stats_table) slot.reset();
-    print_read_error();
+    print_outcome(run_outcome::read_error);
     return 0;
   }
   for (std::optional<channel_stats>& slot : stats_table) print_channel_stats(slot);

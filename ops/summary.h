@@ -46,8 +46,9 @@ void summarise_frame(const frame_fields& header);
 
 /// Ends such a walk as scan_log ends its own: with `read_failed`, forgets
 /// the records, prints "Read error!" and returns 0; otherwise reports
-/// channels 0 to 5 and returns 1.
-[[nodiscard]] int finish_summary(bool read_failed);
+/// channels 0 to 5 and returns 1. Either way the records, as they stood
+/// before, go to `report` when one is given.
+[[nodiscard]] int finish_summary(bool read_failed, channel_stats_table* report = nullptr);
 
 /// Folds one frame into its channel's record; frames above channel 5 are
 /// ignored.

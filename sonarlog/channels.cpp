@@ -20,20 +20,38 @@ const char* channel_name(std::uint16_t channel) {
   return channel < CHANNEL_COUNT ? CHANNEL_NAMES[channel] : "Invalid";
 }
 
-bool is_channel_deleted(std::uint16_t channel) {
+char channel_group(std::uint16_t channel) {
   switch (channel) {
     case 0:
     case 1:
-      return run_options.delete_traditional;
+      return 'P';
     case 2:
-      return run_options.delete_downscan;
+      return 'D';
     case 3:
     case 4:
     case 5:
-      return run_options.delete_sidescan;
+      return 'S';
+    default:
+      return 0;
+  }
+}
+
+bool group_dropped(const dropped_groups& dropped, std::uint16_t channel) {
+  switch (channel_group(channel)) {
+    case 'P':
+      return dropped.traditional;
+    case 'D':
+      return dropped.downscan;
+    case 'S':
+      return dropped.sidescan;
     default:
       return false;
   }
+}
+
+bool is_channel_deleted(std::uint16_t channel) {
+  const run_options_record& o = run_options;
+  return group_dropped({o.delete_traditional, o.delete_downscan, o.delete_sidescan}, channel);
 }
 
 }  // namespace logtrim

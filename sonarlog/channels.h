@@ -9,8 +9,21 @@ namespace logtrim {
 /// Display name of channels 0 to 5; "Invalid" for any higher number.
 [[nodiscard]] const char* channel_name(std::uint16_t channel);
 
-/// True when the run's letters drop `channel` from the copy: P covers 0 and
-/// 1, D covers 2, S covers 3 to 5. No letter covers a channel above 5.
+/// The letter of the group that covers `channel`: 'P' for 0 and 1, 'D' for
+/// 2, 'S' for 3 to 5; 0 for a channel above 5, which no letter covers.
+[[nodiscard]] char channel_group(std::uint16_t channel);
+
+/// The channel groups that the letters P, D and S drop.
+struct dropped_groups {
+  bool traditional = false;
+  bool downscan = false;
+  bool sidescan = false;
+};
+
+/// True when one of `dropped` covers `channel`.
+[[nodiscard]] bool group_dropped(const dropped_groups& dropped, std::uint16_t channel);
+
+/// True when the run's letters drop `channel` from the copy.
 [[nodiscard]] bool is_channel_deleted(std::uint16_t channel);
 
 }  // namespace logtrim

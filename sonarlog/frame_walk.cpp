@@ -83,6 +83,8 @@ walk_step next_frame(frame_walk& w) {
   return walk_step::frame;
 }
 
-void print_read_error() { std::puts("Read error!"); }
+std::uint64_t walked_bytes(const frame_walk& w) {
+  return w.next_position + static_cast<std::uint64_t>(w.limit - w.next);
+}
 
 }  // namespace logtrim

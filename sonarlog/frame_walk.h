@@ -75,7 +75,8 @@ void start_walk(frame_walk& walk, std::FILE* in, std::uint64_t position);
 /// them (the copy, writing runs of frames) writes them out first.
 [[nodiscard]] bool walk_reads_next(const frame_walk& walk);
 
-/// Prints the line that reports a failed read of the log.
-void print_read_error();
+/// Once the walk has ended (at the end, a short tail or a cut-off frame):
+/// the bytes of the log from its start to its end.
+[[nodiscard]] std::uint64_t walked_bytes(const frame_walk& walk);
 
 }  // namespace logtrim

@@ -20,6 +20,18 @@ log_verdict judge_log_start(const unsigned char* bytes, std::size_t size) {
   return log_verdict::sonar_log;
 }
 
+const char* verdict_code(log_verdict verdict) {
+  switch (verdict) {
+    case log_verdict::sonar_log: return "sonar_log";
+    case log_verdict::no_whole_frame: return "no_whole_frame";
+    case log_verdict::unknown_format: return "unknown_format";
+    case log_verdict::newer_format: return "newer_format";
+    case log_verdict::first_frame_misplaced: return "first_frame_misplaced";
+    case log_verdict::block_size_mismatch: return "block_size_mismatch";
+  }
+  return "";
+}
+
 std::string verdict_message(const unsigned char* bytes, std::size_t size) {
   const std::string not_a_log = "This file does not look like a sonar log: ";
   switch (judge_log_start(bytes, size)) {

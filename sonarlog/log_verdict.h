@@ -32,6 +32,9 @@ enum class log_verdict {
 /// not looked at.
 [[nodiscard]] log_verdict judge_log_start(const unsigned char* bytes, std::size_t size);
 
+/// The verdict's name for the page: "sonar_log", "newer_format", ...
+[[nodiscard]] const char* verdict_code(log_verdict verdict);
+
 /// What the page tells the user about a file whose first bytes are these:
 /// "" for a sonar log, else one sentence that names the test that failed.
 [[nodiscard]] std::string verdict_message(const unsigned char* bytes, std::size_t size);

@@ -17,6 +17,12 @@ TEST(channel_name, named_channels_and_invalid_above_5) {
   for (std::uint16_t c : {6, 7, 65535}) EXPECT_STREQ(channel_name(c), "Invalid");
 }
 
+TEST(channel_group, the_letter_of_each_channel) {
+  const char letters[] = {'P', 'P', 'D', 'S', 'S', 'S', 0, 0};
+  for (std::uint16_t c = 0; c < 8; ++c) EXPECT_EQ(channel_group(c), letters[c]) << c;
+  EXPECT_EQ(channel_group(65535), 0);
+}
+
 TEST(is_channel_deleted, each_letter_covers_its_group_only) {
   struct {
     bool p, d, s;

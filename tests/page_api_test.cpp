@@ -10,7 +10,9 @@
 #include <vector>
 
 #include "cli/platform_web.h"
+#include "ops/summary.h"
 #include "sonarlog/run_options.h"
+#include "support/json_reader.h"
 #include "support/log_builder.h"
 #include "support/temp_files.h"
 #include "support/run_process.h"
@@ -20,6 +22,7 @@ namespace logtrim {
 namespace {
 
 using test::bytes;
+using test::json_value;
 using test::make_frame;
 using test::set_position;
 
@@ -38,6 +41,49 @@ call_result call(int (*entry)(int, char**), std::vector<std::string> args) {
   int status = entry(static_cast<int>(args.size()), argv.data());
   return {status, testing::internal::GetCapturedStdout()};
 }
+
+json_value answer() { return test::parse_json(page_answer()); }
+
+// Calls `entry` with its arguments and the answer's JSON.
+call_result call_with_answer(int (*entry)(int, char**), std::vector<std::string> args,
+                             json_value& got) {
+  call_result r = call(entry, std::move(args));
+  got = answer();
+  return r;
+}
+
+// Opens the log as the page does, its output captured.
+call_result open(const std::string& path, int max_buckets, json_value& got) {
+  testing::internal::CaptureStdout();
+  int status = page_open(path.c_str(), max_buckets);
+  call_result r{status, testing::internal::GetCapturedStdout()};
+  got = answer();
+  return r;
+}
+
+// The profile's columns, as the page reads them through the layout.
+struct profile_view {
+  json_value layout;
+  int buckets(int channel) const {
+    for (const json_value& c : layout["channels"].items)
+      if (c["channel"].number == channel) return static_cast<int>(c["buckets"].number);
+    return 0;
+  }
+  const json_value* channel(int channel) const {
+    for (const json_value& c : layout["channels"].items)
+      if (c["channel"].number == channel) return &c;
+    return nullptr;
+  }
+  double at(int channel, const char* field, int bucket) const {
+    const std::vector<json_value>& names = layout["fields"].items;
+    for (std::size_t f = 0; f < names.size(); ++f)
+      if (names[f].text == field)
+        return bucket < buckets(channel) ? page_profile_column(channel, static_cast<int>(f))[bucket]
+                                         : std::nan("");
+    ADD_FAILURE() << "no column " << field;
+    return std::nan("");
+  }
+};
 
 // Frames of three channels, one of them above 5, one cut short at the end.
 bytes sample_log() {
@@ -71,11 +117,13 @@ TEST(page_plan, tells_what_the_copy_holds) {
   for (std::vector<std::string> args : option_sets) {
     SCOPED_TRACE(testing::PrintToString(args));
     args.push_back(path);
-    call_result r = call(page_plan, args);
+    json_value plan;
+    call_result r = call_with_answer(page_plan, args, plan);
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.printed, "");
-    double frames = page_plan_frames();
-    double bytes_planned = page_plan_bytes();
+    EXPECT_EQ(plan["outcome"].text, "done");
+    double frames = plan["frames"].number;
+    double bytes_planned = plan["bytes"].number;
 
     // The copy that the tool's cut writes with the options that the plan
     // read, which stay in place after it.
@@ -93,24 +141,30 @@ TEST(page_plan, refusals_print_the_tools_message) {
   struct refusal {
     std::vector<std::string> args;
     int status;
-    std::string printed;
+    std::string printed, outcome;
   };
   const refusal cases[] = {
-      {{"-c", "10:10", path}, 1, "Wrong cut argument\n"},
-      {{"-d", "px", path}, 1, "Wrong delete channel argument\n"},
-      {{"-c", "1:2", path + ".missing"}, 1, "Can't open file " + path + ".missing\n"},
-      {{"-c", "1:2", dir.path.string()}, 1, "Can't open file " + dir.path.string() + "\n"},
-      {{"-c", "1:2"}, 0, "Usage: logtrim [-o start:end -d [PDS]] file\n"},
+      {{"-c", "10:10", path}, 1, "Wrong cut argument\n", "wrong_cut"},
+      {{"-d", "px", path}, 1, "Wrong delete channel argument\n", "wrong_letters"},
+      {{"-c", "1:2", path + ".missing"}, 1, "Can't open file " + path + ".missing\n",
+       "cannot_open"},
+      {{"-c", "1:2", dir.path.string()}, 1, "Can't open file " + dir.path.string() + "\n",
+       "cannot_open"},
+      {{"-c", "1:2"}, 0, "Usage: logtrim [-o start:end -d [PDS]] file\n", "usage"},
       // The log alone is a summary run: it writes no copy.
-      {{path}, 0, ""},
+      {{path}, 0, "", "done"},
   };
   for (const refusal& c : cases) {
     SCOPED_TRACE(testing::PrintToString(c.args));
-    call_result r = call(page_plan, c.args);
+    json_value plan;
+    call_result r = call_with_answer(page_plan, c.args, plan);
     EXPECT_EQ(r.status, c.status);
     EXPECT_EQ(r.printed, c.printed);
-    EXPECT_EQ(page_plan_frames(), 0);
-    EXPECT_EQ(page_plan_bytes(), 0);
+    // The answer names the outcome, with the tool's line for it.
+    EXPECT_EQ(plan["outcome"].text, c.outcome);
+    EXPECT_EQ(plan["message"].text + (c.printed.empty() ? "" : "\n"), c.printed);
+    EXPECT_TRUE(plan["frames"].is_null());
+    EXPECT_TRUE(plan["bytes"].is_null());
   }
 }
 
@@ -130,51 +184,61 @@ TEST(page_main, runs_the_tool_from_the_default_options) {
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.printed, summary + "\nDepth: from   3.0 m to   3.0 m; 0 depth count = 0\n"
                                  "Speed: from   2.0 to   2.0\n");
-  EXPECT_STREQ(page_copy_name(), "");
+  EXPECT_EQ(web_copy_name, "");
 }
 
-TEST(page_profile, buckets_and_messages) {
+TEST(page_open, profile_columns_and_messages) {
   test::temp_dir dir;
   std::string path = (dir.path / "trip.sl2").string();
   test::write_file(path, sample_log());
-  testing::internal::CaptureStdout();
-  int total = page_profile(path.c_str(), 16);
-  EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+  json_value opened;
+  call_result r = open(path, 16, opened);
+  EXPECT_EQ(r.status, 0);
+  profile_view p{opened["profile"]};
   // 40 frames of channels 0 and 2 each in at most 16 buckets: 10 of 4.
-  EXPECT_EQ(page_profile_bucket_count(0), 10);
-  EXPECT_EQ(page_profile_bucket_count(2), 10);
-  EXPECT_EQ(total, 20);
-  EXPECT_EQ(page_profile_bucket_count(1), 0);
-  EXPECT_EQ(page_profile_bucket_count(9), 0);
-  EXPECT_EQ(page_profile_frames(0), 40);
-  EXPECT_EQ(page_profile_bucket_width(2), 4);
-  EXPECT_EQ(page_profile_first_frame(2, 9), 36);
-  EXPECT_EQ(page_profile_last_frame(2, 9), 39);
-  EXPECT_EQ(page_profile_bucket_frames(0, 3), 4);
-  EXPECT_EQ(page_profile_missing_depth(0, 3), 0);
-  EXPECT_NEAR(page_profile_min_depth(0, 0), 3.048, 1e-3);
-  EXPECT_NEAR(page_profile_max_speed(0, 0), 2, 1e-6);
+  EXPECT_EQ(p.buckets(0), 10);
+  EXPECT_EQ(p.buckets(2), 10);
+  EXPECT_EQ(p.buckets(1), 0);
+  EXPECT_EQ(p.buckets(9), 0);
+  EXPECT_EQ((*p.channel(0))["frames"].number, 40);
+  EXPECT_EQ((*p.channel(2))["bucket_width"].number, 4);
+  EXPECT_EQ((*p.channel(0))["letter"].text, "P");
+  EXPECT_EQ((*p.channel(2))["name"].text, "DSI (DownScan Imaging)");
+  EXPECT_EQ(p.at(2, "first", 9), 36);
+  EXPECT_EQ(p.at(2, "last", 9), 39);
+  EXPECT_EQ(p.at(0, "count", 3), 4);
+  EXPECT_EQ(p.at(0, "missing", 3), 0);
+  EXPECT_NEAR(p.at(0, "min_depth", 0), 3.048, 1e-3);
+  EXPECT_NEAR(p.at(0, "max_speed", 0), 2, 1e-6);
   // Times since the first frame, and the first position of a bucket with
   // a fix.
-  EXPECT_EQ(page_profile_first_time(2, 9), 3600);
-  EXPECT_EQ(page_profile_last_time(2, 9), 3900);
-  EXPECT_EQ(page_profile_has_position(0, 0), 1);
-  EXPECT_EQ(page_profile_x(0, 0), 20);
-  EXPECT_EQ(page_profile_y(0, 0), -3);
-  EXPECT_EQ(page_profile_x(2, 1), 40);
-  EXPECT_NEAR(page_longitude(1109462.576165591), 10, 1e-7);
-  EXPECT_NEAR(page_latitude(5602673.588961234), 45, 1e-7);
+  EXPECT_EQ(p.at(2, "first_time", 9), 3600);
+  EXPECT_EQ(p.at(2, "last_time", 9), 3900);
+  EXPECT_EQ(p.at(0, "has_position", 0), 1);
+  EXPECT_EQ(p.at(0, "x", 0), 20);
+  EXPECT_EQ(p.at(0, "y", 0), -3);
+  EXPECT_EQ(p.at(2, "x", 1), 40);
+  // A bucket ends where the next one starts; the last at its last frame.
+  EXPECT_EQ(p.at(2, "end_time", 8), 3600);
+  EXPECT_EQ(p.at(2, "end_time", 9), 3900);
+  EXPECT_EQ(p.layout["end_ms"].number, 3900);
+  // The box around the positions, in metres and degrees.
+  const json_value& extent = p.layout["extent"];
+  EXPECT_EQ(extent["west"].number, 20);
+  EXPECT_EQ(extent["east"].number, 360);
+  EXPECT_EQ(extent["south"].number, -3);
+  EXPECT_NEAR(extent["east_degrees"].number, 360 / 6356752.3142 * 180 / M_PI, 1e-12);
   // Outside the profile there is nothing.
-  EXPECT_TRUE(std::isnan(page_profile_min_depth(0, 10)));
-  EXPECT_TRUE(std::isnan(page_profile_first_frame(6, 0)));
-  EXPECT_TRUE(std::isnan(page_profile_max_speed(-1, 0)));
-  EXPECT_TRUE(std::isnan(page_profile_last_time(0, 10)));
-  EXPECT_EQ(page_profile_has_position(0, 10), 0);
+  EXPECT_TRUE(std::isnan(p.at(0, "min_depth", 10)));
+  EXPECT_TRUE(std::isnan(page_profile_column(6, 0)[0]));
+  EXPECT_TRUE(std::isnan(page_profile_column(0, 99)[0]));
+  EXPECT_TRUE(std::isnan(page_profile_column(-1, 0)[0]));
 
-  testing::internal::CaptureStdout();
-  EXPECT_EQ(page_profile("nothing.sl2", 16), -1);
-  EXPECT_EQ(testing::internal::GetCapturedStdout(), "Can't open file nothing.sl2\n");
-  EXPECT_EQ(page_profile_bucket_count(0), 0);
+  r = open("nothing.sl2", 16, opened);
+  EXPECT_EQ(r.printed, "Can't open file nothing.sl2\n");
+  EXPECT_EQ(opened["outcome"].text, "cannot_open");
+  EXPECT_EQ(opened["message"].text, "Can't open file nothing.sl2");
+  EXPECT_TRUE(std::isnan(page_profile_column(0, 0)[0]));
 }
 
 // A log as recorders write it: format 2 and the first frame at 8.
@@ -193,43 +257,88 @@ TEST(page_open, the_summary_the_profile_and_the_verdict_in_one_walk) {
   test::write_file(other_path, sample_log());
   const struct {
     std::string path;
-    int verdict;
+    std::string verdict;
     std::string message;
   } cases[] = {
-      {log_path, 0, ""},
-      {other_path, 2,
+      {log_path, "sonar_log", ""},
+      {other_path, "unknown_format",
        "This file does not look like a sonar log: its format number is 20300, where a sonar log "
        "has 1, 2 or 3."},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.path);
     call_result tool = call(page_main, {c.path});
-    testing::internal::CaptureStdout();
-    EXPECT_EQ(page_open(c.path.c_str(), 16), 0);
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), tool.printed);
-    EXPECT_EQ(page_verdict(), c.verdict);
-    EXPECT_EQ(page_verdict_message(), c.message);
+    json_value opened;
+    call_result r = open(c.path, 16, opened);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.printed, tool.printed);
+    EXPECT_EQ(opened["verdict"]["kind"].text, c.verdict);
+    EXPECT_EQ(opened["verdict"]["message"].text, c.message);
     // The profile is the one that a walk of its own keeps.
-    std::vector<double> opened;
+    profile_view p{opened["profile"]};
+    std::vector<double> kept;
     for (int channel = 0; channel < 6; ++channel)
-      for (int b = 0; b < page_profile_bucket_count(channel); ++b)
-        opened.push_back(page_profile_first_frame(channel, b) * 1000 +
-                         page_profile_bucket_frames(channel, b));
-    testing::internal::CaptureStdout();
-    page_profile(c.path.c_str(), 16);
-    testing::internal::GetCapturedStdout();
+      for (int b = 0; b < p.buckets(channel); ++b)
+        kept.push_back(p.at(channel, "first", b) * 1000 + p.at(channel, "count", b));
+    json_value zoomed;
+    call_with_answer([](int argc, char** argv) { return page_zoom(argc, argv, 16); },
+                     {"-t", "0-", c.path}, zoomed);
+    profile_view walked_view{zoomed["profile"]};
     std::vector<double> walked;
     for (int channel = 0; channel < 6; ++channel)
-      for (int b = 0; b < page_profile_bucket_count(channel); ++b)
-        walked.push_back(page_profile_first_frame(channel, b) * 1000 +
-                         page_profile_bucket_frames(channel, b));
-    EXPECT_EQ(opened, walked);
-    EXPECT_FALSE(opened.empty());
+      for (int b = 0; b < walked_view.buckets(channel); ++b)
+        walked.push_back(walked_view.at(channel, "first", b) * 1000 +
+                         walked_view.at(channel, "count", b));
+    EXPECT_EQ(kept, walked);
+    EXPECT_FALSE(kept.empty());
   }
-  testing::internal::CaptureStdout();
-  EXPECT_EQ(page_open("nothing.sl2", 16), 1);
-  EXPECT_EQ(testing::internal::GetCapturedStdout(), "Can't open file nothing.sl2\n");
-  EXPECT_EQ(page_profile_bucket_count(0), 0);
+  json_value opened;
+  call_result r = open("nothing.sl2", 16, opened);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.printed, "Can't open file nothing.sl2\n");
+  EXPECT_EQ(profile_view{opened["profile"]}.buckets(0), 0);
+}
+
+// The summary reaches the page as the numbers the tool prints, with each
+// channel's frames and time from the profile.
+TEST(page_open, the_summary_as_numbers) {
+  test::temp_dir dir;
+  const std::string path = (dir.path / "trip.sl2").string();
+  std::vector<frame_header> frames = {make_frame(0, 7, 16, 10, 2), make_frame(2, 3, 16, 0, -1),
+                                      make_frame(0, 8, 16, 20, 5), make_frame(9, 1)};
+  for (std::size_t i = 0; i < frames.size(); ++i) frames[i].time_ms = 1000 + 250 * i;
+  test::write_file(path, recorded_log(frames));
+  json_value opened;
+  call_result r = open(path, 16, opened);
+  ASSERT_EQ(r.status, 0);
+  EXPECT_EQ(r.printed,
+            "=== Primary (Tranditional Sonar): 9 sounds\n"
+            "Depth: from   3.0 m to   6.1 m; 0 depth count = 0\n"
+            "Speed: from   2.0 to   5.0\n"
+            "=== DSI (DownScan Imaging): 4 sounds\n"
+            "Depth: from   0.0 m to   0.0 m; 0 depth count = 1\n"
+            "Speed: from  -1.0 to  -1.0\n");
+  const json_value& rows = opened["summary"];
+  ASSERT_EQ(rows.items.size(), 2u);
+  const json_value& first = rows[0];
+  EXPECT_EQ(first["channel"].number, 0);
+  EXPECT_EQ(first["name"].text, "Primary (Tranditional Sonar)");
+  EXPECT_EQ(first["sounds"].number, 9);
+  EXPECT_FALSE(first["dropped"].boolean);
+  EXPECT_FLOAT_EQ(first["min_depth_m"].number, feet_to_meters(10));
+  EXPECT_FLOAT_EQ(first["max_depth_m"].number, feet_to_meters(20));
+  EXPECT_EQ(first["zero_depth_count"].number, 0);
+  EXPECT_EQ(first["min_speed"].number, 2);
+  EXPECT_EQ(first["max_speed"].number, 5);
+  EXPECT_EQ(first["frames"].number, 2);
+  EXPECT_EQ(first["first_ms"].number, 0);
+  EXPECT_EQ(first["last_ms"].number, 500);
+  const json_value& second = rows[1];
+  EXPECT_EQ(second["channel"].number, 2);
+  EXPECT_EQ(second["min_depth_m"].number, 0);
+  EXPECT_EQ(second["zero_depth_count"].number, 1);
+  EXPECT_EQ(second["min_speed"].number, -1);
+  EXPECT_EQ(second["first_ms"].number, 250);
 }
 
 // What the page learns of a copy before it reads the log again: the
@@ -265,30 +374,79 @@ TEST(page_selection, name_bounds_and_estimate_without_a_walk) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::PrintToString(c.args));
-    call_result r = call(page_selection, c.args);
+    json_value selected;
+    call_result r = call_with_answer(page_selection, c.args, selected);
     EXPECT_EQ(r.status, c.status);
     EXPECT_EQ(r.printed, c.printed);
-    EXPECT_EQ(page_selection_name(), c.name);
+    EXPECT_EQ(selected["name"].text, c.name);
     if (c.name.empty()) continue;
-    EXPECT_EQ(page_selection_by_time(), c.by_time);
-    EXPECT_EQ(page_selection_from(), c.from);
-    EXPECT_EQ(page_selection_to(), c.to);
-    EXPECT_EQ(page_selection_to_end(), c.to_end);
+    EXPECT_EQ(selected["by_time"].boolean, c.by_time == 1);
+    EXPECT_EQ(selected["from"].number, c.from);
+    EXPECT_EQ(selected["to"].number, c.to);
+    EXPECT_EQ(selected["to_end"].boolean, c.to_end == 1);
     if (c.by_time) continue;
-    double frames = page_estimate_frames();
-    double bytes_estimated = page_estimate_bytes();
-    int warning = page_estimate_warning();
-    call_result plan = call(page_plan, c.args);
-    ASSERT_EQ(plan.status, 0);
+    double frames = selected["estimate"]["frames"].number;
+    double bytes_estimated = selected["estimate"]["bytes"].number;
+    std::string warning = selected["estimate"]["warning"]["code"].text;
+    json_value plan;
+    ASSERT_EQ(call_with_answer(page_plan, c.args, plan).status, 0);
     // Channel 9, which the profile leaves out, is in the plan alone.
     double frames_of_9 = c.args[1] == "0:38" ? 10 : 4;
-    EXPECT_EQ(frames + frames_of_9, page_plan_frames());
-    EXPECT_EQ(bytes_estimated + frames_of_9 * 164, page_plan_bytes());
-    EXPECT_EQ(warning, 0);
+    EXPECT_EQ(frames + frames_of_9, plan["frames"].number);
+    EXPECT_EQ(bytes_estimated + frames_of_9 * 164, plan["bytes"].number);
+    EXPECT_EQ(warning, "none");
   }
-  EXPECT_STREQ(page_cut_reason("500:100"), "END must be above START");
-  EXPECT_STREQ(page_cut_reason("1:2"), "");
-  EXPECT_STREQ(page_time_reason("5-1"), "TO must be after FROM");
+  // Why a value is refused, in the words of the parser that refused it.
+  json_value refused;
+  call_with_answer(page_selection, {"-c", "500:100", path}, refused);
+  EXPECT_EQ(refused["outcome"].text, "wrong_cut");
+  EXPECT_EQ(refused["message"].text, "Wrong cut argument");
+  EXPECT_EQ(refused["reason"]["code"].text, "end_not_above");
+  EXPECT_EQ(refused["reason"]["message"].text, "END must be above START");
+  call_with_answer(page_selection, {"-c", "1:2", path}, refused);
+  EXPECT_TRUE(refused["reason"].is_null());
+  call_with_answer(page_selection, {"-t", "5-1", path}, refused);
+  EXPECT_EQ(refused["reason"]["message"].text, "TO must be after FROM");
+}
+
+// Where a selection lies on each channel of the profile: a span of time
+// the same on all, a range of indices each channel's own, with the runs of
+// buckets that hold its frames.
+TEST(page_selection, picks_on_each_channel) {
+  test::temp_dir dir;
+  std::string path = (dir.path / "trip.sl2").string();
+  test::write_file(path, sample_log());
+  json_value opened;
+  ASSERT_EQ(open(path, 10, opened).status, 0);
+  json_value selected;
+  call_with_answer(page_selection, {"-c", "10:17", "-d", "p", path}, selected);
+  const json_value& picks = selected["picks"];
+  ASSERT_EQ(picks.items.size(), 2u);
+  // Buckets of 4 frames: 10 to 17 lie in the buckets of 8-11, 12-15 and
+  // 16-19, from frame 8's time to where bucket 16-19 ends.
+  for (const json_value& pick : picks.items) {
+    SCOPED_TRACE(pick["channel"].number);
+    EXPECT_EQ(pick["buckets"].items.size(), 1u);
+    EXPECT_EQ(pick["buckets"][0][0].number, 2);
+    EXPECT_EQ(pick["buckets"][0][1].number, 4);
+    EXPECT_EQ(pick["from_ms"].number, 800);
+    EXPECT_EQ(pick["to_ms"].number, 2000);
+  }
+  call_with_answer(page_selection, {"-t", "1.5-", path}, selected);
+  EXPECT_EQ(selected["picks"][0]["from_ms"].number, 1500);
+  EXPECT_TRUE(selected["picks"][0]["to_ms"].is_null());
+  EXPECT_EQ(selected["picks"][0]["buckets"][0][0].number, 3);
+  EXPECT_EQ(selected["picks"][0]["buckets"][0][1].number, 9);
+  call_with_answer(page_selection, {"-c", "100:200", path}, selected);
+  EXPECT_TRUE(selected["picks"][1]["from_ms"].is_null());
+  EXPECT_TRUE(selected["picks"][1]["buckets"].items.empty());
+
+  // A drag from one moment to another picks the frames of the channel
+  // there.
+  ASSERT_EQ(page_frames_at(2, 950, 2020), 0);
+  EXPECT_EQ(answer()["start"].number, 9);
+  EXPECT_EQ(answer()["end"].number, 21);
+  EXPECT_EQ(page_frames_at(1, 0, 100), 1);
 }
 
 TEST(page_plan, warns_of_a_copy_without_frames_or_of_every_frame) {
@@ -299,23 +457,34 @@ TEST(page_plan, warns_of_a_copy_without_frames_or_of_every_frame) {
   std::string cut_short = (dir.path / "cut_short.sl2").string();
   log.resize(log.size() - 1);
   test::write_file(cut_short, log);
+  const std::string every = "This copy would keep the whole log, every frame of it: it would "
+                            "be as large as the log.";
+  const std::string none = "No frame lies in this range: the copy would hold the file header alone.";
   const struct {
     std::vector<std::string> args;
-    int warning;
+    std::string warning, message;
   } cases[] = {
-      {{"-c", "0:-1", path}, 2},
-      {{"-c", "3:8", path}, 2},
-      {{"-c", "3:7", path}, 0},
-      {{"-c", "0:-1", "-d", "d", path}, 0},
-      {{"-c", "4:7", path}, 1},
-      {{"-c", "0:-1", "-d", "pd", path}, 1},
+      {{"-c", "0:-1", path}, "keeps_every_frame", every},
+      {{"-c", "3:8", path}, "keeps_every_frame", every},
+      {{"-c", "3:7", path}, "none", ""},
+      {{"-c", "0:-1", "-d", "d", path}, "none", ""},
+      {{"-c", "4:7", path}, "keeps_no_frame", none},
+      {{"-c", "0:-1", "-d", "pd", path}, "keeps_no_frame", none},
       // The copy leaves out the frame that the end cuts off.
-      {{"-c", "0:-1", cut_short}, 0},
+      {{"-c", "0:-1", cut_short}, "none", ""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::PrintToString(c.args));
-    EXPECT_EQ(call(page_plan, c.args).status, 0);
-    EXPECT_EQ(page_plan_warning(), c.warning);
+    json_value plan;
+    EXPECT_EQ(call_with_answer(page_plan, c.args, plan).status, 0);
+    EXPECT_EQ(plan["warning"]["code"].text, c.warning);
+    EXPECT_EQ(plan["warning"]["message"].text, c.message);
+    // The estimate judges by the same rule.
+    json_value opened;
+    ASSERT_EQ(open(c.args.back(), 4096, opened).status, 0);
+    json_value selected;
+    call_with_answer(page_selection, c.args, selected);
+    EXPECT_EQ(selected["estimate"]["warning"]["code"].text, c.warning);
   }
 }
 
@@ -330,21 +499,23 @@ TEST(page_save, runs_the_copy_alone) {
   const struct {
     std::vector<std::string> args;
     int status;
-    std::string printed, name;
+    std::string printed, name, outcome;
   } cases[] = {
-      {{"-c", "0:-1", path}, 0, "Output file: " + stem + "_0--1.sl2\n", stem + "_0--1.sl2"},
+      {{"-c", "0:-1", path}, 0, "Output file: " + stem + "_0--1.sl2\n", stem + "_0--1.sl2", "done"},
       {{"-c", "3:17", "-d", "d", path}, 0, "Output file: " + stem + "_3-17.sl2\n",
-       stem + "_3-17.sl2"},
-      {{"-c", "2:1", path}, 1, "Wrong cut argument\n", ""},
-      {{"-c", "0:1", path + "x"}, 1, "Can't open file " + path + "x\n", ""},
+       stem + "_3-17.sl2", "done"},
+      {{"-c", "2:1", path}, 1, "Wrong cut argument\n", "", "wrong_cut"},
+      {{"-c", "0:1", path + "x"}, 1, "Can't open file " + path + "x\n", "", "cannot_open"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::PrintToString(c.args));
     std::filesystem::remove(WEB_COPY_DEVICE);
-    call_result r = call(page_save, c.args);
+    json_value saved;
+    call_result r = call_with_answer(page_save, c.args, saved);
     EXPECT_EQ(r.status, c.status);
     EXPECT_EQ(r.printed, c.printed);
-    EXPECT_EQ(page_copy_name(), c.name);
+    EXPECT_EQ(saved["name"].text, c.name);
+    EXPECT_EQ(saved["outcome"].text, c.outcome);
     if (c.status != 0) continue;
     // The options the save read stay in place for the tool's own cut.
     EXPECT_EQ(test::read_file(WEB_COPY_DEVICE), test::run_cut(log).copy);
@@ -359,39 +530,46 @@ TEST(page_zoom, profiles_the_stretch_alone) {
   test::temp_dir dir;
   std::string path = (dir.path / "trip.sl2").string();
   test::write_file(path, sample_log());
-  call_result r = call([](int argc, char** argv) { return page_zoom(argc, argv, 100); },
-                       {"-c", "10:13", "-d", "pds", path});
+  json_value zoomed;
+  call_result r = call_with_answer([](int argc, char** argv) { return page_zoom(argc, argv, 100); },
+                                   {"-c", "10:13", "-d", "pds", path}, zoomed);
   EXPECT_EQ(r.printed, "");
-  EXPECT_EQ(r.status, 8);
+  EXPECT_EQ(r.status, 0);
+  profile_view p{zoomed["profile"]};
   for (int channel : {0, 2}) {
-    ASSERT_EQ(page_profile_bucket_count(channel), 4);
-    for (int b = 0; b < 4; ++b) EXPECT_EQ(page_profile_first_frame(channel, b), 10 + b);
+    ASSERT_EQ(p.buckets(channel), 4);
+    for (int b = 0; b < 4; ++b) EXPECT_EQ(p.at(channel, "first", b), 10 + b);
   }
-  r = call([](int argc, char** argv) { return page_zoom(argc, argv, 100); },
-           {"-c", "13:10", path});
-  EXPECT_EQ(r.status, -1);
+  // The view spans the frames of the range on every channel.
+  EXPECT_EQ(zoomed["view"]["from_ms"].number, 1000);
+  EXPECT_EQ(zoomed["view"]["to_ms"].number, 1300);
+  EXPECT_FALSE(zoomed["view"]["to_end"].boolean);
+  call_with_answer([](int argc, char** argv) { return page_zoom(argc, argv, 100); },
+                   {"-t", "3-", path}, zoomed);
+  EXPECT_EQ(zoomed["view"]["from_ms"].number, 3000);
+  EXPECT_EQ(zoomed["view"]["to_ms"].number, 3900);
+  EXPECT_TRUE(zoomed["view"]["to_end"].boolean);
+  r = call_with_answer([](int argc, char** argv) { return page_zoom(argc, argv, 100); },
+                       {"-c", "13:10", path}, zoomed);
+  EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.printed, "Wrong cut argument\n");
-  EXPECT_EQ(page_profile_bucket_count(0), 0);
+  EXPECT_EQ(zoomed["outcome"].text, "wrong_cut");
+  EXPECT_TRUE(std::isnan(page_profile_column(0, 0)[0]));
 }
 
-TEST(page_channels, names_and_letters_from_the_library) {
-  const char* names[] = {"Primary (Tranditional Sonar)", "Secondary (Tranditional Sonar)",
-                         "DSI (DownScan Imaging)",       "Left (Sidescan)",
-                         "Right (Sidescan)",             "Composite (Sidescan)",
-                         "Invalid"};
-  const int letters[] = {'P', 'P', 'D', 'S', 'S', 'S', 0};
-  run_options = {.delete_downscan = true, .cut_start = 3, .cut_end = 9};
-  for (int channel = 0; channel < 7; ++channel) {
-    SCOPED_TRACE(channel);
-    EXPECT_STREQ(page_channel_name(channel), names[channel]);
-    EXPECT_EQ(page_channel_group(channel), letters[channel]);
-  }
-  EXPECT_EQ(page_channel_group(65535), 0);
-  // Asking changes no option of the run.
-  EXPECT_TRUE(run_options.delete_downscan);
-  EXPECT_FALSE(run_options.delete_traditional || run_options.delete_sidescan);
-  EXPECT_EQ(run_options.cut_end, 9u);
-  run_options = {};
+TEST(page_groups, names_and_letters_from_the_library) {
+  ASSERT_EQ(page_groups(), 0);
+  json_value groups = answer()["groups"];
+  auto names = [&](const char* letter) {
+    std::vector<std::string> out;
+    for (const json_value& name : groups[letter].items) out.push_back(name.text);
+    return out;
+  };
+  EXPECT_EQ(names("P"), (std::vector<std::string>{"Primary (Tranditional Sonar)",
+                                                  "Secondary (Tranditional Sonar)"}));
+  EXPECT_EQ(names("D"), (std::vector<std::string>{"DSI (DownScan Imaging)"}));
+  EXPECT_EQ(names("S"), (std::vector<std::string>{"Left (Sidescan)", "Right (Sidescan)",
+                                                  "Composite (Sidescan)"}));
 }
 
 }  // namespace

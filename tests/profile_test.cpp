@@ -337,21 +337,21 @@ TEST(profile_log_span, holds_the_stretch_alone_at_full_detail) {
   const struct {
     const char* name;
     std::uint32_t start_ms;
-    profile_span span;
+    selection span;
     // channel 0's and 2's frames: first index, count
     std::uint32_t first[2];
     std::uint32_t count[2];
   } cases[] = {
-      {"whole log", 1000, {}, {100, 5000}, {20, 40}},
-      {"indices of channel 0", 1000, {true, false, 105, 110}, {105, 0}, {6, 0}},
-      {"indices of channel 2", 1000, {true, false, 5010, 5012}, {0, 5010}, {0, 3}},
-      {"indices of neither", 1000, {true, false, 200, 4999}, {0, 0}, {0, 0}},
-      {"the first half second", 1000, {true, true, 0, 500}, {100, 5000}, {6, 11}},
-      {"from 1 s to the end", 1000, {true, true, 1000, 0xFFFFFFFF}, {110, 5020}, {10, 20}},
-      {"a span of one ping", 1000, {true, true, 100, 100}, {101, 5002}, {1, 1}},
+      {"whole log", 1000, every_frame(), {100, 5000}, {20, 40}},
+      {"indices of channel 0", 1000, {.from = 105, .to = 110}, {105, 0}, {6, 0}},
+      {"indices of channel 2", 1000, {.from = 5010, .to = 5012}, {0, 5010}, {0, 3}},
+      {"indices of neither", 1000, {.from = 200, .to = 4999}, {0, 0}, {0, 0}},
+      {"the first half second", 1000, {.by_time = true, .from = 0, .to = 500}, {100, 5000}, {6, 11}},
+      {"from 1 s to the end", 1000, {.by_time = true, .from = 1000, .to = 0xFFFFFFFF}, {110, 5020}, {10, 20}},
+      {"a span of one ping", 1000, {.by_time = true, .from = 100, .to = 100}, {101, 5002}, {1, 1}},
       // The clock passes 2^32 after ping 4: times count on from the first
       // frame's.
-      {"over the clock's wrap", 0xFFFFFFFF - 210, {true, true, 150, 300}, {102, 5003}, {2, 4}},
+      {"over the clock's wrap", 0xFFFFFFFF - 210, {.by_time = true, .from = 150, .to = 300}, {102, 5003}, {2, 4}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -473,8 +473,8 @@ TEST(estimate_cut, from_the_profile_alone) {
     cut_estimate e = estimate_cut(*profile);
     EXPECT_EQ(e.size.frames, exact.frames);
     EXPECT_EQ(e.size.bytes, exact.bytes);
-    EXPECT_EQ(e.keeps_no_frame, c.no_frame);
-    EXPECT_EQ(e.keeps_every_frame, c.every_frame);
+    EXPECT_EQ(e.warning == copy_warning::keeps_no_frame, c.no_frame);
+    EXPECT_EQ(e.warning == copy_warning::keeps_every_frame, c.every_frame);
   }
   // Channel 0 in buckets of 4 frames (100-103, ...): the range 102 to 105
   // covers half of each of the first two.

@@ -1,13 +1,12 @@
-// The page's plain reasons for refused ranges and spans of time: each
-// value is also given to the tool's own parser, so that a reason is given
-// exactly where the tool refuses.
-#include "web/refusal_reason.h"
-
+// The plain reasons for refused ranges and spans of time, which the page
+// shows beside the tool's own line: the one parser of each value gives
+// them, and the tool refuses exactly the values that have one.
 #include <gtest/gtest.h>
 
 #include <string>
 
 #include "cli/args.h"
+#include "cli/cut_range.h"
 #include "cli/time_span.h"
 #include "sonarlog/run_options.h"
 
@@ -23,6 +22,16 @@ bool tool_accepts_cut(const std::string& value) {
   run_options = {};
   EXPECT_EQ(printed, status < 0 ? "" : "Wrong cut argument\n");
   return status < 0;
+}
+
+std::string cut_refusal_reason(const char* value) {
+  cut_range range;
+  return value_fault_reason(parse_cut_range(value, range));
+}
+
+std::string time_refusal_reason(const char* value) {
+  time_span span;
+  return value_fault_reason(parse_time_span(value, span));
 }
 
 TEST(cut_refusal_reason, names_what_is_wrong_where_the_tool_refuses) {
@@ -58,6 +67,17 @@ TEST(cut_refusal_reason, names_what_is_wrong_where_the_tool_refuses) {
   }
 }
 
+bool tool_accepts_time(const std::string& value) {
+  const char* argv[] = {"logtrim", "-t", value.c_str(), "trip.sl2"};
+  const char* log_path = nullptr;
+  testing::internal::CaptureStdout();
+  int status = parse_args(4, argv, &log_path);
+  std::string printed = testing::internal::GetCapturedStdout();
+  run_options = {};
+  EXPECT_EQ(printed, status < 0 ? "" : "Wrong time argument\n");
+  return status < 0;
+}
+
 TEST(time_refusal_reason, names_what_is_wrong_where_the_tool_refuses) {
   const std::string form = "times in digits, as 90, 1:30 or 1:05:00, without blanks or other signs";
   const std::string sixty = "minutes and seconds after a colon are two digits, 00 to 59";
@@ -83,8 +103,7 @@ TEST(time_refusal_reason, names_what_is_wrong_where_the_tool_refuses) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.value);
     EXPECT_EQ(time_refusal_reason(c.value), c.reason);
-    time_span span;
-    EXPECT_EQ(parse_time_span(c.value, span), c.reason.empty());
+    EXPECT_EQ(tool_accepts_time(c.value), c.reason.empty());
   }
 }
 

@@ -1,16 +1,15 @@
 // The page's entry points: each call is one run of the tool's own code,
-// with the options reset first, so that runs never see each other's.
+// with the options reset first, so that runs never see each other's, and
+// leaves its answer as JSON for the page.
 #include "web/page_api.h"
-
-#include <sys/stat.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <limits>
-#include <memory>
 #include <string>
+#include <vector>
 
 #include "cli/args.h"
 #include "cli/output_name.h"
@@ -19,43 +18,25 @@
 #include "cli/process_log.h"
 #include "ops/cutter.h"
 #include "ops/profile.h"
+#include "ops/selection.h"
+#include "ops/summary.h"
 #include "sonarlog/channels.h"
 #include "sonarlog/frame_walk.h"
 #include "sonarlog/log_verdict.h"
 #include "sonarlog/position.h"
 #include "sonarlog/run_options.h"
-#include "web/refusal_reason.h"
+#include "web/json_text.h"
 
 namespace {
 
 using namespace logtrim;
+using fields = std::vector<std::pair<std::string, std::string>>;
 
-struct file_closer {
-  void operator()(std::FILE* f) const { std::fclose(f); }
-};
-using file_stream = std::unique_ptr<std::FILE, file_closer>;
-
-// What the page warns of before it saves a copy.
-enum copy_warning { NO_WARNING = 0, NO_FRAME = 1, EVERY_FRAME = 2 };
-
-cut_size plan;
-int plan_warning = NO_WARNING;
 // About 1.5 MiB: static, so that the module's memory is fixed up front.
 log_profile profile;
-
-struct {
-  int verdict = 0;
-  std::string message;
-} opened;
-
-struct {
-  std::string name;
-  profile_span span;
-  bool to_end = false;
-  cut_estimate estimate;
-} selection;
-
-std::string reason;
+// One column of the profile, as the page reads it.
+double column[PROFILE_MAX_BUCKETS];
+std::string answer;
 
 // Starts a run: default options, no copy yet, and a clean standard output.
 void start_run() {
@@ -64,64 +45,203 @@ void start_run() {
   std::clearerr(stdout);
 }
 
-// Ends a run as main does: what could not be printed fails it.
-int end_run(int status) {
+// Ends a run as main does: what could not be printed fails it. Leaves the
+// answer: the outcome, the tool's line for it and `more`.
+int end_run(run_outcome outcome, fields more = {}, const std::string& name = "") {
+  int status = exit_status(outcome);
   if (std::fflush(stdout) != 0 || std::ferror(stdout)) status = 1;
+  more.insert(more.begin(), {{"outcome", json::quoted(outcome_code(outcome))},
+                             {"message", json::quoted(outcome_message(outcome, name))}});
+  answer = json::object(more);
   return status;
 }
 
-// Parses the tool's arguments into run_options. Returns -1 when they ask
-// for a copy of the log at `log_path`; otherwise the exit status, after the
-// tool's message (or none, for a summary run).
-int parse_copy_args(int argc, char** argv, const char** log_path) {
+// The tool's arguments into run_options: what they ask for, and for a
+// refused value why, as the answer's "reason".
+parsed_args read_page_args(int argc, char** argv, fields& more) {
   start_run();
-  int status = parse_args(argc, argv, log_path);
-  if (status >= 0) return end_run(status);
-  // A run with the log alone writes no copy.
-  if (run_options.info_only) return end_run(0);
-  return -1;
-}
-
-// Opens the log as the tool does, its reads going straight to the walk's
-// buffer; prints the tool's message when it cannot.
-file_stream open_log(const char* log_path) {
-  file_stream log(open_log_file(log_path));
-  if (!log) {
-    std::printf("Can't open file %s\n", log_path);
-    return log;
+  parsed_args parsed = read_args(argc, argv);
+  print_outcome(parsed.outcome);
+  if (parsed.fault != value_fault::none) {
+    more.push_back({"reason", json::object({{"code", json::quoted(value_fault_code(parsed.fault))},
+                                            {"message", json::quoted(value_fault_reason(parsed.fault))}})});
   }
-  std::setvbuf(log.get(), nullptr, _IONBF, 0);
-  return log;
+  return parsed;
 }
 
-int warning_of(bool no_frame, bool every_frame) {
-  return no_frame ? NO_FRAME : every_frame ? EVERY_FRAME : NO_WARNING;
-}
-
-const profile_bucket* bucket_at(int channel, int bucket) {
-  if (channel < 0 || channel >= static_cast<int>(CHANNEL_COUNT)) return nullptr;
-  const channel_profile& c = profile.channels[channel];
-  if (bucket < 0 || bucket >= c.bucket_count) return nullptr;
-  return &c.buckets[bucket];
-}
-
-// Empties the profile in place: a fresh one would be built on the stack.
-void forget_profile() {
-  for (channel_profile& c : profile.channels) {
-    c.frames = 0;
-    c.bucket_width = 1;
-    c.bucket_count = 0;
-    c.has_depth = false;
+// What the page says of a copy before it is saved.
+std::string warning_json(copy_warning warning) {
+  const char* code = "none";
+  const char* message = "";
+  if (warning == copy_warning::keeps_no_frame) {
+    code = "keeps_no_frame";
+    message = "No frame lies in this range: the copy would hold the file header alone.";
+  } else if (warning == copy_warning::keeps_every_frame) {
+    code = "keeps_every_frame";
+    message = "This copy would keep the whole log, every frame of it: it would be as large as "
+              "the log.";
   }
+  return json::object({{"code", json::quoted(code)}, {"message", json::quoted(message)}});
 }
 
-int total_buckets() {
-  int total = 0;
-  for (const channel_profile& c : profile.channels) total += c.bucket_count;
-  return total;
+// --- The profile as columns ------------------------------------------------
+
+struct profile_column {
+  const char* name;
+  double (*value)(const channel_profile& c, int i);
+};
+
+const profile_column COLUMNS[] = {
+    {"first", [](const channel_profile& c, int i) { return double(c.buckets[i].first_frame_index); }},
+    {"last", [](const channel_profile& c, int i) { return double(c.buckets[i].last_frame_index); }},
+    {"first_time", [](const channel_profile& c, int i) { return double(c.buckets[i].first_time_ms); }},
+    {"last_time", [](const channel_profile& c, int i) { return double(c.buckets[i].last_time_ms); }},
+    {"end_time", [](const channel_profile& c, int i) { return double(bucket_end_ms(c, i)); }},
+    {"has_position", [](const channel_profile& c, int i) { return c.buckets[i].has_position ? 1.0 : 0.0; }},
+    {"x", [](const channel_profile& c, int i) { return double(c.buckets[i].x); }},
+    {"y", [](const channel_profile& c, int i) { return double(c.buckets[i].y); }},
+    {"min_depth", [](const channel_profile& c, int i) { return double(c.buckets[i].min_depth); }},
+    {"max_depth", [](const channel_profile& c, int i) { return double(c.buckets[i].max_depth); }},
+    {"min_speed", [](const channel_profile& c, int i) { return double(c.buckets[i].min_speed); }},
+    {"max_speed", [](const channel_profile& c, int i) { return double(c.buckets[i].max_speed); }},
+    {"missing", [](const channel_profile& c, int i) { return double(c.buckets[i].missing_depth); }},
+    {"count", [](const channel_profile& c, int i) { return double(c.buckets[i].frames); }},
+};
+constexpr int COLUMN_COUNT = sizeof COLUMNS / sizeof COLUMNS[0];
+
+std::string group_letter(std::uint16_t channel) {
+  char letter = channel_group(channel);
+  return letter ? std::string(1, letter) : std::string();
 }
 
-constexpr double NO_VALUE = std::numeric_limits<double>::quiet_NaN();
+// The box around the recorded positions of all buckets.
+std::string extent_json() {
+  double west = INFINITY, east = -INFINITY, south = INFINITY, north = -INFINITY;
+  for (const channel_profile& c : profile.channels) {
+    for (int i = 0; i < c.bucket_count; ++i) {
+      const profile_bucket& b = c.buckets[i];
+      if (!b.has_position) continue;
+      west = std::min(west, double(b.x));
+      east = std::max(east, double(b.x));
+      south = std::min(south, double(b.y));
+      north = std::max(north, double(b.y));
+    }
+  }
+  if (west == INFINITY) return "null";
+  return json::object({{"west", json::number(west)},
+                       {"east", json::number(east)},
+                       {"south", json::number(south)},
+                       {"north", json::number(north)},
+                       {"west_degrees", json::number(mercator_longitude(west))},
+                       {"east_degrees", json::number(mercator_longitude(east))},
+                       {"south_degrees", json::number(mercator_latitude(south))},
+                       {"north_degrees", json::number(mercator_latitude(north))}});
+}
+
+std::string profile_json() {
+  std::vector<std::string> names;
+  for (const profile_column& c : COLUMNS) names.push_back(json::quoted(c.name));
+  std::vector<std::string> channels;
+  for (std::uint16_t n = 0; n < CHANNEL_COUNT; ++n) {
+    const channel_profile& c = profile.channels[n];
+    if (c.bucket_count == 0) continue;
+    channels.push_back(json::object({{"channel", json::number(n)},
+                                     {"name", json::quoted(channel_name(n))},
+                                     {"letter", json::quoted(group_letter(n))},
+                                     {"frames", json::number(double(c.frames))},
+                                     {"has_depth", json::boolean(c.has_depth)},
+                                     {"bucket_width", json::number(double(c.bucket_width))},
+                                     {"buckets", json::number(c.bucket_count)}}));
+  }
+  return json::object({{"fields", json::array(names)},
+                       {"channels", json::array(channels)},
+                       {"extent", extent_json()},
+                       {"end_ms", json::number(profile.end_ms)}});
+}
+
+// The summary's numbers, as the tool prints them, with each channel's
+// frames and time from the profile.
+std::string summary_json(const channel_stats_table& report) {
+  std::vector<std::string> rows;
+  for (std::uint16_t n = 0; n < CHANNEL_COUNT; ++n) {
+    if (!report[n]) continue;
+    const channel_stats& s = *report[n];
+    const channel_profile& c = profile.channels[n];
+    bool profiled = c.bucket_count > 0;
+    rows.push_back(json::object(
+        {{"channel", json::number(n)},
+         {"name", json::quoted(channel_name(n))},
+         {"sounds", json::number(double(s.last_frame_index) + 1)},
+         {"dropped", json::boolean(is_channel_deleted(n))},
+         {"min_depth_m", json::number(feet_to_meters(s.min_depth))},
+         {"max_depth_m", json::number(feet_to_meters(s.max_depth))},
+         {"zero_depth_count", json::number(s.zero_depth_count)},
+         {"min_speed", json::number(s.min_speed)},
+         {"max_speed", json::number(s.max_speed)},
+         {"frames", profiled ? json::number(double(c.frames)) : "null"},
+         {"first_ms", profiled ? json::number(c.buckets[0].first_time_ms) : "null"},
+         {"last_ms", profiled ? json::number(c.buckets[c.bucket_count - 1].last_time_ms) : "null"}}));
+  }
+  return json::array(rows);
+}
+
+// The bounds of a selection, as the page shows them.
+fields bounds_of(const selection& s) {
+  return {{"by_time", json::boolean(s.by_time)},
+          {"from", json::number(s.from)},
+          {"to", json::number(s.to)},
+          // A range to the largest index keeps everything from its start on.
+          {"to_end", json::boolean(s.to_end || (!s.by_time && s.to == 0xFFFFFFFF))}};
+}
+
+// Where the selection's frames lie on each channel of the profile, and the
+// runs of its buckets that hold some.
+std::string picks_json(const selection& s) {
+  std::vector<std::string> picks;
+  for (std::uint16_t n = 0; n < CHANNEL_COUNT; ++n) {
+    const channel_profile& c = profile.channels[n];
+    if (c.bucket_count == 0) continue;
+    std::vector<std::string> runs;
+    double from = INFINITY;
+    double to = -INFINITY;
+    int run_start = -1;
+    for (int i = 0; i <= c.bucket_count; ++i) {
+      bool picked = i < c.bucket_count && share_in_span(s, stretch_of(c.buckets[i])) > 0;
+      if (picked) {
+        if (run_start < 0) run_start = i;
+        from = std::min(from, double(c.buckets[i].first_time_ms));
+        to = std::max(to, double(bucket_end_ms(c, i)));
+      } else if (run_start >= 0) {
+        runs.push_back(json::array({json::number(run_start), json::number(i - 1)}));
+        run_start = -1;
+      }
+    }
+    std::string pick_from = json::number(from);
+    std::string pick_to = json::number(to);
+    if (s.by_time) {
+      pick_from = json::number(s.from);
+      pick_to = s.to_end ? "null" : json::number(s.to);
+    }
+    picks.push_back(json::object({{"channel", json::number(n)},
+                                  {"from_ms", pick_from},
+                                  {"to_ms", pick_to},
+                                  {"buckets", json::array(runs)}}));
+  }
+  return json::array(picks);
+}
+
+// The frame index of a channel at `t` ms, between those of its bucket's
+// first and last frame.
+double frame_at(const channel_profile& c, double t) {
+  for (int i = 0; i < c.bucket_count; ++i) {
+    const profile_bucket& b = c.buckets[i];
+    if (t > b.last_time_ms) continue;
+    if (t <= b.first_time_ms || b.last_time_ms == b.first_time_ms) return b.first_frame_index;
+    return b.first_frame_index + (t - b.first_time_ms) / (double(b.last_time_ms) - b.first_time_ms) *
+                                     (double(b.last_frame_index) - b.first_frame_index);
+  }
+  return c.buckets[c.bucket_count - 1].last_frame_index;
+}
 
 }  // namespace
 
@@ -133,230 +253,173 @@ int page_main(int argc, char** argv) {
   const char* log_path = nullptr;
   int status = parse_args(argc, argv, &log_path);
   if (status < 0) status = process_log(log_path) ? 0 : 1;
-  return end_run(status);
+  if (std::fflush(stdout) != 0 || std::ferror(stdout)) status = 1;
+  answer = json::object({{"status", json::number(status)}});
+  return status;
 }
 
-const char* page_copy_name() { return web_copy_name.c_str(); }
+const char* page_answer() { return answer.c_str(); }
 
 int page_open(const char* log_name, int max_buckets) {
   start_run();
-  forget_profile();
-  opened = {};
+  clear_profile(profile, max_buckets);
   file_stream log = open_log(log_name);
-  if (!log) return end_run(1);
+  if (!log) {
+    print_outcome(run_outcome::cannot_open, log_name);
+    return end_run(run_outcome::cannot_open, {}, log_name);
+  }
   // The verdict reads the file header and the first frame header; the walk
   // then starts over after the file header, as the tool's does.
   unsigned char start[VERDICT_BYTES];
   std::size_t got = std::fread(start, 1, sizeof start, log.get());
   if (std::ferror(log.get()) || fseeko(log.get(), FILE_HEADER_SIZE, SEEK_SET) != 0) {
-    print_read_error();
-    return end_run(1);
+    print_outcome(run_outcome::read_error);
+    return end_run(run_outcome::read_error);
   }
-  opened.verdict = static_cast<int>(judge_log_start(start, got));
-  opened.message = verdict_message(start, got);
-  int status = summarise_and_profile_log(log.get(), max_buckets, profile) ? 0 : 1;
-  if (status != 0) forget_profile();
-  return end_run(status);
+  channel_stats_table report;
+  if (!summarise_and_profile_log(log.get(), max_buckets, profile, &report)) {
+    clear_profile(profile, max_buckets);
+    return end_run(run_outcome::read_error);
+  }
+  std::string verdict = json::object(
+      {{"kind", json::quoted(verdict_code(judge_log_start(start, got)))},
+       {"message", json::quoted(verdict_message(start, got))}});
+  return end_run(run_outcome::done, {{"verdict", verdict},
+                                     {"summary", summary_json(report)},
+                                     {"profile", profile_json()}});
 }
 
-int page_verdict() { return opened.verdict; }
-const char* page_verdict_message() { return opened.message.c_str(); }
+const double* page_profile_column(int channel, int field) {
+  std::fill(std::begin(column), std::end(column), std::numeric_limits<double>::quiet_NaN());
+  if (channel < 0 || channel >= static_cast<int>(CHANNEL_COUNT) || field < 0 ||
+      field >= COLUMN_COUNT)
+    return column;
+  const channel_profile& c = profile.channels[channel];
+  for (int i = 0; i < c.bucket_count; ++i) column[i] = COLUMNS[field].value(c, i);
+  return column;
+}
 
 int page_selection(int argc, char** argv) {
-  selection = {};
-  const char* log_path = nullptr;
-  int status = parse_copy_args(argc, argv, &log_path);
-  if (status >= 0) return status;
-  selection.name = copy_name(log_path);
-  selection.span = selected_span();
-  selection.to_end = run_options.cut_by_time && run_options.time_to_end;
-  selection.estimate = estimate_cut(profile);
-  return end_run(0);
+  fields more;
+  parsed_args parsed = read_page_args(argc, argv, more);
+  // A refusal, or a summary run, which writes no copy.
+  if (parsed.outcome != run_outcome::done || run_options.info_only) {
+    more.push_back({"name", json::quoted("")});
+    return end_run(parsed.outcome, more);
+  }
+  selection s = run_selection();
+  cut_estimate e = estimate_cut(profile);
+  more.push_back({"name", json::quoted(copy_name(parsed.log_path))});
+  for (auto& field : bounds_of(s)) more.push_back(field);
+  more.push_back({"estimate", json::object({{"frames", json::number(double(e.size.frames))},
+                                            {"bytes", json::number(double(e.size.bytes))},
+                                            {"warning", warning_json(e.warning)}})});
+  more.push_back({"picks", picks_json(s)});
+  return end_run(run_outcome::done, more);
 }
 
-const char* page_selection_name() { return selection.name.c_str(); }
-int page_selection_by_time() { return selection.span.by_time ? 1 : 0; }
-double page_selection_from() { return selection.span.from; }
-double page_selection_to() { return selection.span.to; }
-int page_selection_to_end() { return selection.to_end ? 1 : 0; }
-double page_estimate_frames() { return static_cast<double>(selection.estimate.size.frames); }
-double page_estimate_bytes() { return static_cast<double>(selection.estimate.size.bytes); }
-int page_estimate_warning() {
-  return warning_of(selection.estimate.keeps_no_frame, selection.estimate.keeps_every_frame);
-}
-
-const char* page_cut_reason(const char* value) {
-  reason = cut_refusal_reason(value);
-  return reason.c_str();
-}
-
-const char* page_time_reason(const char* value) {
-  reason = time_refusal_reason(value);
-  return reason.c_str();
+int page_frames_at(int channel, double from_ms, double to_ms) {
+  if (channel < 0 || channel >= static_cast<int>(CHANNEL_COUNT) ||
+      profile.channels[channel].bucket_count == 0) {
+    answer = json::object({{"start", "null"}, {"end", "null"}});
+    return 1;
+  }
+  const channel_profile& c = profile.channels[channel];
+  double start = std::floor(frame_at(c, from_ms));
+  double end = std::max(start + 1, std::ceil(frame_at(c, to_ms)));
+  answer = json::object({{"start", json::number(start)}, {"end", json::number(end)}});
+  return 0;
 }
 
 int page_plan(int argc, char** argv) {
-  plan = {};
-  plan_warning = NO_WARNING;
-  const char* log_path = nullptr;
-  int status = parse_copy_args(argc, argv, &log_path);
-  if (status >= 0) return status;
-  file_stream log = open_log(log_path);
-  if (!log) return end_run(1);
-  struct stat st;
-  if (!measure_cut(log.get(), plan) || fstat(fileno(log.get()), &st) != 0) {
-    plan = {};
-    return end_run(1);
+  fields more;
+  parsed_args parsed = read_page_args(argc, argv, more);
+  if (parsed.outcome != run_outcome::done || run_options.info_only)
+    return end_run(parsed.outcome, more);
+  file_stream log = open_log(parsed.log_path);
+  if (!log) {
+    print_outcome(run_outcome::cannot_open, parsed.log_path);
+    return end_run(run_outcome::cannot_open, more, parsed.log_path);
   }
-  // A copy as long as the log holds every byte of it in frames.
-  plan_warning = warning_of(plan.frames == 0,
-                            plan.bytes == static_cast<std::uint64_t>(st.st_size));
-  return end_run(0);
+  cut_size plan;
+  if (!measure_cut(log.get(), plan)) return end_run(run_outcome::read_error, more);
+  more.push_back({"frames", json::number(double(plan.frames))});
+  more.push_back({"bytes", json::number(double(plan.bytes))});
+  more.push_back({"warning", warning_json(judge_copy(plan.frames, plan.bytes, plan.log_bytes))});
+  return end_run(run_outcome::done, more);
 }
 
-double page_plan_frames() { return static_cast<double>(plan.frames); }
-double page_plan_bytes() { return static_cast<double>(plan.bytes); }
-int page_plan_warning() { return plan_warning; }
-
 int page_save(int argc, char** argv) {
-  const char* log_path = nullptr;
-  int status = parse_copy_args(argc, argv, &log_path);
-  if (status >= 0) return status;
-  file_stream log = open_log(log_path);
-  if (!log) return end_run(1);
-  return end_run(write_trimmed_copy(log.get(), log_path) ? 0 : 1);
+  fields more;
+  parsed_args parsed = read_page_args(argc, argv, more);
+  run_outcome outcome = parsed.outcome;
+  std::string name = parsed.log_path ? parsed.log_path : "";
+  if (outcome == run_outcome::done && !run_options.info_only) {
+    file_stream log = open_log(parsed.log_path);
+    if (!log) {
+      outcome = run_outcome::cannot_open;
+      print_outcome(outcome, name);
+    } else {
+      outcome = write_trimmed_copy(log.get(), parsed.log_path);
+      if (outcome == run_outcome::cannot_create) name = copy_name(parsed.log_path);
+    }
+  }
+  more.push_back({"name", json::quoted(web_copy_name)});
+  return end_run(outcome, more, name);
 }
 
 int page_zoom(int argc, char** argv, int max_buckets) {
-  forget_profile();
-  const char* log_path = nullptr;
-  if (parse_copy_args(argc, argv, &log_path) >= 0) return -1;
-  file_stream log = open_log(log_path);
-  int done = log && profile_log_span(log.get(), max_buckets, selected_span(), profile);
-  if (!done) forget_profile();
-  end_run(done ? 0 : 1);
-  return done ? total_buckets() : -1;
-}
-
-const char* page_channel_name(int channel) {
-  return channel_name(static_cast<std::uint16_t>(std::clamp(channel, 0, 0xFFFF)));
-}
-
-// Asks the deletion rule itself which letter covers the channel, so that
-// the page holds no copy of the groups.
-int page_channel_group(int channel) {
-  const run_options_record saved = run_options;
-  std::uint16_t number = static_cast<std::uint16_t>(std::clamp(channel, 0, 0xFFFF));
-  int letter = 0;
-  for (char candidate : {'P', 'D', 'S'}) {
-    run_options = {.delete_traditional = candidate == 'P',
-                   .delete_downscan = candidate == 'D',
-                   .delete_sidescan = candidate == 'S'};
-    if (is_channel_deleted(number)) letter = candidate;
+  fields more;
+  clear_profile(profile, max_buckets);
+  parsed_args parsed = read_page_args(argc, argv, more);
+  if (parsed.outcome != run_outcome::done || run_options.info_only)
+    return end_run(parsed.outcome, more);
+  file_stream log = open_log(parsed.log_path);
+  if (!log) {
+    print_outcome(run_outcome::cannot_open, parsed.log_path);
+    return end_run(run_outcome::cannot_open, more, parsed.log_path);
   }
-  run_options = saved;
-  return letter;
-}
-
-int page_profile(const char* log_name, int max_buckets) {
-  start_run();
-  forget_profile();
-  file_stream log = open_log(log_name);
-  if (!log || !profile_log(log.get(), max_buckets, profile)) {
-    forget_profile();
-    end_run(1);
-    return -1;
+  selection s = run_selection();
+  if (!profile_log_span(log.get(), max_buckets, s, profile)) {
+    clear_profile(profile, max_buckets);
+    return end_run(run_outcome::read_error, more);
   }
-  end_run(0);
-  return total_buckets();
+  // A span of time is shown whole, to the log's end when it has no end of
+  // its own; a range of frame indices lies at times of its own on each
+  // channel, and the view spans them all.
+  double from = s.from;
+  double to = s.to_end ? std::max(double(s.from), double(profile.end_ms)) : double(s.to);
+  if (!s.by_time) {
+    from = INFINITY;
+    to = -INFINITY;
+    for (const channel_profile& c : profile.channels) {
+      if (c.bucket_count == 0) continue;
+      from = std::min(from, double(c.buckets[0].first_time_ms));
+      to = std::max(to, double(c.buckets[c.bucket_count - 1].last_time_ms));
+    }
+    if (!(to >= from)) {
+      from = 0;
+      to = profile.end_ms;
+    }
+  }
+  more.push_back({"profile", profile_json()});
+  fields view = bounds_of(s);
+  view.insert(view.begin(), {{"from_ms", json::number(from)}, {"to_ms", json::number(to)}});
+  more.push_back({"view", json::object(view)});
+  return end_run(run_outcome::done, more);
 }
 
-int page_profile_bucket_count(int channel) {
-  if (channel < 0 || channel >= static_cast<int>(CHANNEL_COUNT)) return 0;
-  return profile.channels[channel].bucket_count;
+int page_groups() {
+  std::vector<std::pair<std::string, std::string>> groups;
+  for (char letter : {'P', 'D', 'S'}) {
+    std::vector<std::string> names;
+    for (std::uint32_t n = 0; n <= 0xFFFF; ++n)
+      if (channel_group(static_cast<std::uint16_t>(n)) == letter)
+        names.push_back(json::quoted(channel_name(static_cast<std::uint16_t>(n))));
+    groups.push_back({std::string(1, letter), json::array(names)});
+  }
+  answer = json::object({{"groups", json::object(groups)}});
+  return 0;
 }
-
-int page_profile_has_depth(int channel) {
-  if (channel < 0 || channel >= static_cast<int>(CHANNEL_COUNT)) return 0;
-  return profile.channels[channel].has_depth ? 1 : 0;
-}
-
-double page_profile_frames(int channel) {
-  if (channel < 0 || channel >= static_cast<int>(CHANNEL_COUNT)) return 0;
-  return static_cast<double>(profile.channels[channel].frames);
-}
-
-double page_profile_bucket_width(int channel) {
-  if (channel < 0 || channel >= static_cast<int>(CHANNEL_COUNT)) return 0;
-  return static_cast<double>(profile.channels[channel].bucket_width);
-}
-
-double page_profile_first_frame(int channel, int bucket) {
-  const profile_bucket* b = bucket_at(channel, bucket);
-  return b ? b->first_frame_index : NO_VALUE;
-}
-
-double page_profile_last_frame(int channel, int bucket) {
-  const profile_bucket* b = bucket_at(channel, bucket);
-  return b ? b->last_frame_index : NO_VALUE;
-}
-
-double page_profile_first_time(int channel, int bucket) {
-  const profile_bucket* b = bucket_at(channel, bucket);
-  return b ? b->first_time_ms : NO_VALUE;
-}
-
-double page_profile_last_time(int channel, int bucket) {
-  const profile_bucket* b = bucket_at(channel, bucket);
-  return b ? b->last_time_ms : NO_VALUE;
-}
-
-int page_profile_has_position(int channel, int bucket) {
-  const profile_bucket* b = bucket_at(channel, bucket);
-  return b && b->has_position ? 1 : 0;
-}
-
-double page_profile_x(int channel, int bucket) {
-  const profile_bucket* b = bucket_at(channel, bucket);
-  return b ? b->x : NO_VALUE;
-}
-
-double page_profile_y(int channel, int bucket) {
-  const profile_bucket* b = bucket_at(channel, bucket);
-  return b ? b->y : NO_VALUE;
-}
-
-double page_profile_min_depth(int channel, int bucket) {
-  const profile_bucket* b = bucket_at(channel, bucket);
-  return b ? b->min_depth : NO_VALUE;
-}
-
-double page_profile_max_depth(int channel, int bucket) {
-  const profile_bucket* b = bucket_at(channel, bucket);
-  return b ? b->max_depth : NO_VALUE;
-}
-
-double page_profile_min_speed(int channel, int bucket) {
-  const profile_bucket* b = bucket_at(channel, bucket);
-  return b ? b->min_speed : NO_VALUE;
-}
-
-double page_profile_max_speed(int channel, int bucket) {
-  const profile_bucket* b = bucket_at(channel, bucket);
-  return b ? b->max_speed : NO_VALUE;
-}
-
-double page_profile_missing_depth(int channel, int bucket) {
-  const profile_bucket* b = bucket_at(channel, bucket);
-  return b ? b->missing_depth : NO_VALUE;
-}
-
-double page_profile_bucket_frames(int channel, int bucket) {
-  const profile_bucket* b = bucket_at(channel, bucket);
-  return b ? b->frames : NO_VALUE;
-}
-
-double page_longitude(double x) { return mercator_longitude(x); }
-double page_latitude(double y) { return mercator_latitude(y); }
 
 }  // extern "C"

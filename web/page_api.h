@@ -2,7 +2,9 @@
 // the chosen file at /log and makes /log the working folder, so that the
 // log is named by its bare file name, as on the command line. Everything
 // the library prints reaches the page through the module's `print`, one
-// line at a time without its newline.
+// line at a time without its newline: the tool's own output, which the page
+// shows as it stands. What the page acts on comes as data: after each call,
+// page_answer() holds its answer as JSON.
 //
 // The copy goes to the device /dev/logtrim-copy, which the worker creates
 // before a run; its write function receives the copy's bytes in order, in
@@ -10,135 +12,96 @@
 //
 // Calls that take `argc` and `argv` take the tool's arguments (argv[0] is
 // "logtrim") and start from the default options every time.
+//
+// Every function marked PAGE_EXPORT is one the page calls: the build's list
+// of the module's exports and the worker's table of them are made from
+// these lines.
 #pragma once
+
+#define PAGE_EXPORT
 
 extern "C" {
 
 /// The tool's whole run, as `logtrim` with these arguments does it.
 /// Returns the exit status.
-int page_main(int argc, char** argv);
+PAGE_EXPORT int page_main(int argc, char** argv);
 
-/// The tool's output name of the copy the last page_main or page_save
-/// created, or "" when it created none.
-const char* page_copy_name();
+/// The answer to the last call, as JSON. Every answer has "outcome" (the
+/// run_outcome's name: "done", "usage", "wrong_cut", "cannot_open",
+/// "read_error", "write_error", ...) and "message" (the line the tool
+/// printed for it, "" for done), and, as each call says, more.
+PAGE_EXPORT const char* page_answer();
 
 /// Opening a log: prints what `logtrim LOG` prints, and in the same walk
-/// keeps the log's profile (as page_profile does) and judges its first
-/// bytes. Returns the tool's exit status: 0, or 1 after printing "Can't
-/// open file NAME" or "Read error!".
-int page_open(const char* log_name, int max_buckets);
+/// keeps the log's profile (at most `max_buckets` buckets per channel) and
+/// judges its first bytes. Returns the tool's exit status. The answer:
+///   "verdict": {"kind", "message"}: the log_verdict's name ("sonar_log",
+///       "newer_format", ...) and the sentence for the user ("" for a log);
+///   "summary": per channel the tool reports, in its order, the numbers it
+///       prints: {"channel", "name", "sounds", "dropped", "min_depth_m",
+///       "max_depth_m", "zero_depth_count", "min_speed", "max_speed"}, and
+///       from the profile "frames", "first_ms" and "last_ms" (null for a
+///       channel above 5);
+///   "profile": the profile's layout (below).
+/// The profile stays until the next page_open or page_zoom.
+PAGE_EXPORT int page_open(const char* log_name, int max_buckets);
 
-/// The verdict on the log that page_open opened last: a log_verdict as a
-/// number (0 for a sonar log, 3 for the newer format), and the sentence
-/// that tells the user, "" for a sonar log.
-int page_verdict();
-const char* page_verdict_message();
+/// The profile's layout, in the answers of page_open and page_zoom:
+///   "fields": the names of the columns of each channel, in order;
+///   "channels": per channel 0 to 5 that has frames, {"channel", "name",
+///       "letter" (of its group, "" for none), "frames", "has_depth",
+///       "bucket_width", "buckets" (the length of each column)};
+///   "extent": the box around the recorded positions, {"west", "east",
+///       "south", "north"} in Mercator metres and the same with "_degrees",
+///       or null when no bucket has a position;
+///   "end_ms": the time of the log's last frame since its start.
+/// Column `field` of channel `channel`: one double per bucket, in the
+/// order of the file; valid until the next call.
+PAGE_EXPORT const double* page_profile_column(int channel, int field);
 
-/// The copy that these arguments ask for, without reading the log: 0 when
-/// the tool would write one, else the tool's exit status after printing
-/// its message (the usage line with 0 when no log is named; 0 with nothing
-/// printed for a summary run, which writes no copy). Then:
-int page_selection(int argc, char** argv);
-/// the copy's name, "" when there is none;
-const char* page_selection_name();
-/// 1 for a span of time (-t), 0 for a range of frame indices (-c);
-int page_selection_by_time();
-/// its inclusive bounds: milliseconds since the log's first frame, or
-/// frame indices; and 1 when -t has no TO (to the end of the log);
-double page_selection_from();
-double page_selection_to();
-int page_selection_to_end();
-/// what the copy will hold, estimated from the profile that page_open
-/// kept, and the warning that goes with it (as page_plan_warning).
-double page_estimate_frames();
-double page_estimate_bytes();
-int page_estimate_warning();
+/// The copy that these arguments ask for, without reading the log. Returns
+/// the tool's exit status for them (0 with nothing printed when they ask
+/// for a copy, or for a summary run, which writes none). The answer:
+///   "reason": {"code", "message"}: why the value of an option is refused;
+///   "name": the copy's name, "" when there is none; and with a name:
+///   "by_time", "from", "to", "to_end": the selection's bounds;
+///   "estimate": {"frames", "bytes", "warning"} from the profile that
+///       page_open kept, "warning" as page_plan's;
+///   "picks": per profiled channel {"channel", "from_ms", "to_ms"
+///       (null: to the end), "buckets": [[first, last], ...]}: where the
+///       kept frames of the range or span lie on the time axis, and the
+///       runs of buckets that hold some, whatever the letters; from_ms is
+///       null when none does.
+PAGE_EXPORT int page_selection(int argc, char** argv);
 
-/// Why the tool refuses the -c value "START:END" or the -t value
-/// "FROM-TO", in plain words: "" when it accepts it.
-const char* page_cut_reason(const char* value);
-const char* page_time_reason(const char* value);
+/// The frame indices of `channel` at two moments of the profile that
+/// page_open kept, as a range that a drag from `from_ms` to `to_ms` picks:
+/// answer {"start", "end"}, end above start. Returns 0, or 1 when the
+/// channel has no frames.
+PAGE_EXPORT int page_frames_at(int channel, double from_ms, double to_ms);
 
-/// Takes the same arguments as page_main. When the arguments are refused or
-/// the log cannot be read, prints the tool's message and returns the tool's
-/// exit status (1). The usage line (no log named) is printed with status 0,
-/// as the tool does, and returns 0 with nothing planned. Otherwise walks
-/// the log as the copy does, writing nothing, and returns 0; then
-/// page_plan_frames and page_plan_bytes give the frames and the bytes (file
-/// header included) that the copy will have.
-int page_plan(int argc, char** argv);
-double page_plan_frames();
-double page_plan_bytes();
-/// What the page warns of before saving such a copy: 0 nothing, 1 the copy
-/// holds no frame (the file header alone), 2 it holds every frame of the
-/// log.
-int page_plan_warning();
+/// Walks the log as the copy does, writing nothing. Returns the tool's exit
+/// status (after its message, as page_selection). The answer: "frames",
+/// "bytes" (file header included), and "warning": {"code", "message"},
+/// code "none", "keeps_no_frame" or "keeps_every_frame".
+PAGE_EXPORT int page_plan(int argc, char** argv);
 
 /// The copy run alone, as `logtrim` with these arguments writes the copy
 /// after its summary: the same bytes under the same name, and the same
-/// messages after the summary. Returns the exit status.
-int page_save(int argc, char** argv);
+/// messages after the summary. Returns the exit status. The answer:
+/// "name", the copy's name ("" when none was created).
+PAGE_EXPORT int page_save(int argc, char** argv);
 
 /// The profile of the frames that the range (-c) or the span of time (-t)
 /// of these arguments selects, whatever the letters, at the detail of at
-/// most `max_buckets` buckets for the stretch alone. Returns the number of
-/// buckets of all channels together, or -1 after printing the tool's
-/// message. The profile stays until the next call, as page_profile's.
-int page_zoom(int argc, char** argv, int max_buckets);
+/// most `max_buckets` buckets for the stretch alone. Returns the tool's
+/// exit status. The answer: "profile" (the layout above) and "view":
+/// {"from_ms", "to_ms"}, the stretch of the time axis to show,
+/// and the selection's "by_time", "from", "to", "to_end".
+PAGE_EXPORT int page_zoom(int argc, char** argv, int max_buckets);
 
-/// The channel's display name, as the summary prints it ("Invalid" above 5).
-const char* page_channel_name(int channel);
-/// The letter that drops the channel from a copy: 'P', 'D' or 'S', or 0
-/// when no letter covers it (channels above 5).
-int page_channel_group(int channel);
-
-/// Walks the log `log_name` once and keeps its depth profile: per channel 0
-/// to 5, at most `max_buckets` buckets of consecutive frames (1 to 4096;
-/// values outside are taken as the nearest). Returns the number of buckets
-/// of all channels together, or -1 after printing the tool's message
-/// ("Can't open file NAME" or "Read error!").
-///
-/// The profile stays until the next call. For each channel 0 to 5:
-int page_profile(const char* log_name, int max_buckets);
-
-/// Buckets of the channel, 0 when it has no frame.
-int page_profile_bucket_count(int channel);
-/// 1 when some frame of the channel has a real depth (finite and above
-/// zero): a channel without one has no depth to draw.
-int page_profile_has_depth(int channel);
-/// Frames of the channel in the profile, and frames per bucket (the last
-/// bucket may hold fewer).
-double page_profile_frames(int channel);
-double page_profile_bucket_width(int channel);
-
-/// Of bucket `bucket` (0 to bucket_count - 1) of `channel`, in the order of
-/// the file:
-/// the frame_index of its first and of its last frame;
-double page_profile_first_frame(int channel, int bucket);
-double page_profile_last_frame(int channel, int bucket);
-/// the time of its first and of its last frame, in milliseconds since the
-/// log's first frame (the time at offset 140 less the log's first, modulo
-/// 2^32, as -t counts it);
-double page_profile_first_time(int channel, int bucket);
-double page_profile_last_time(int channel, int bucket);
-/// 1 when one of its frames records a position (x or y not 0), and then
-/// the x and y of the first such frame, Mercator metres as recorded;
-int page_profile_has_position(int channel, int bucket);
-double page_profile_x(int channel, int bucket);
-double page_profile_y(int channel, int bucket);
-/// the range of its real depths in metres, NaN when it has none;
-double page_profile_min_depth(int channel, int bucket);
-double page_profile_max_depth(int channel, int bucket);
-/// the range of its finite speeds as recorded (no unit), NaN when none;
-double page_profile_min_speed(int channel, int bucket);
-double page_profile_max_speed(int channel, int bucket);
-/// how many of its frames have no real depth (0, negative, NaN, infinite),
-/// and how many frames it holds.
-double page_profile_missing_depth(int channel, int bucket);
-double page_profile_bucket_frames(int channel, int bucket);
-
-/// The longitude and latitude, in degrees, of a recorded Mercator x and y.
-double page_longitude(double x);
-double page_latitude(double y);
+/// The channel groups: answer "groups": {"P": [names], "D": [...],
+/// "S": [...]}, each letter with the names of the channels it drops.
+PAGE_EXPORT int page_groups();
 
 }  // extern "C"
