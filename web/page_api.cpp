@@ -69,6 +69,30 @@ parsed_args read_page_args(int argc, char** argv, fields& more) {
   return parsed;
 }
 
+// A call about a copy: its arguments read, and its log open unless the
+// arguments are refused, name no log or ask for a summary run alone.
+struct copy_call {
+  parsed_args parsed;
+  file_stream log;
+  /// How the call ends when there is no log to go on with.
+  run_outcome outcome = run_outcome::done;
+  std::string name;  ///< of the log that cannot be opened
+};
+
+copy_call start_copy_call(int argc, char** argv, fields& more) {
+  copy_call call;
+  call.parsed = read_page_args(argc, argv, more);
+  call.outcome = call.parsed.outcome;
+  if (call.outcome != run_outcome::done || run_options.info_only) return call;
+  call.log = open_log(call.parsed.log_path);
+  if (!call.log) {
+    call.outcome = run_outcome::cannot_open;
+    call.name = call.parsed.log_path;
+    print_outcome(call.outcome, call.name);
+  }
+  return call;
+}
+
 // What the page says of a copy before it is saved.
 std::string warning_json(copy_warning warning) {
   const char* code = "none";
@@ -333,16 +357,10 @@ int page_frames_at(int channel, double from_ms, double to_ms) {
 
 int page_plan(int argc, char** argv) {
   fields more;
-  parsed_args parsed = read_page_args(argc, argv, more);
-  if (parsed.outcome != run_outcome::done || run_options.info_only)
-    return end_run(parsed.outcome, more);
-  file_stream log = open_log(parsed.log_path);
-  if (!log) {
-    print_outcome(run_outcome::cannot_open, parsed.log_path);
-    return end_run(run_outcome::cannot_open, more, parsed.log_path);
-  }
+  copy_call call = start_copy_call(argc, argv, more);
+  if (!call.log) return end_run(call.outcome, more, call.name);
   cut_size plan;
-  if (!measure_cut(log.get(), plan)) return end_run(run_outcome::read_error, more);
+  if (!measure_cut(call.log.get(), plan)) return end_run(run_outcome::read_error, more);
   more.push_back({"frames", json::number(double(plan.frames))});
   more.push_back({"bytes", json::number(double(plan.bytes))});
   more.push_back({"warning", warning_json(judge_copy(plan.frames, plan.bytes, plan.log_bytes))});
@@ -351,36 +369,20 @@ int page_plan(int argc, char** argv) {
 
 int page_save(int argc, char** argv) {
   fields more;
-  parsed_args parsed = read_page_args(argc, argv, more);
-  run_outcome outcome = parsed.outcome;
-  std::string name = parsed.log_path ? parsed.log_path : "";
-  if (outcome == run_outcome::done && !run_options.info_only) {
-    file_stream log = open_log(parsed.log_path);
-    if (!log) {
-      outcome = run_outcome::cannot_open;
-      print_outcome(outcome, name);
-    } else {
-      outcome = write_trimmed_copy(log.get(), parsed.log_path);
-      if (outcome == run_outcome::cannot_create) name = copy_name(parsed.log_path);
-    }
-  }
+  copy_call call = start_copy_call(argc, argv, more);
+  if (call.log) call.outcome = write_trimmed_copy(call.log.get(), call.parsed.log_path);
+  if (call.outcome == run_outcome::cannot_create) call.name = copy_name(call.parsed.log_path);
   more.push_back({"name", json::quoted(web_copy_name)});
-  return end_run(outcome, more, name);
+  return end_run(call.outcome, more, call.name);
 }
 
 int page_zoom(int argc, char** argv, int max_buckets) {
   fields more;
   clear_profile(profile, max_buckets);
-  parsed_args parsed = read_page_args(argc, argv, more);
-  if (parsed.outcome != run_outcome::done || run_options.info_only)
-    return end_run(parsed.outcome, more);
-  file_stream log = open_log(parsed.log_path);
-  if (!log) {
-    print_outcome(run_outcome::cannot_open, parsed.log_path);
-    return end_run(run_outcome::cannot_open, more, parsed.log_path);
-  }
+  copy_call call = start_copy_call(argc, argv, more);
+  if (!call.log) return end_run(call.outcome, more, call.name);
   selection s = run_selection();
-  if (!profile_log_span(log.get(), max_buckets, s, profile)) {
+  if (!profile_log_span(call.log.get(), max_buckets, s, profile)) {
     clear_profile(profile, max_buckets);
     return end_run(run_outcome::read_error, more);
   }

@@ -6,20 +6,16 @@
 
 // How long typing may pause before the exact plan reads the log again.
 const PLAN_DELAY_MS = 300;
-const WARNINGS = {
-  1: "No frame lies in this range: the copy would hold the file header alone.",
-  2: "This copy would keep the whole log, every frame of it: it would be as large as the log.",
-};
-const NEWER_FORMAT = 3;
 
 const page = {
   file: null,          // the log that is open
-  log: null,           // what opening it gave: {text, profile, verdict, verdict_message}
+  log: null,           // what opening it gave: {text, profile, verdict: {kind, message}, summary}
   view: null,          // what the charts show: {profile, bounds, note} (bounds null: the whole
                        // log, else {from, to} in ms since the log's start)
   key: "",             // the copy's arguments that `selection` and `plan` answer
-  selection: null,     // the library's answer on them, without reading the log
-  plan: null,          // the exact plan for them
+  selection: null,     // the library's answer on them, without reading the log:
+                       // {name, by_time, from, to, to_end, estimate, picks, ...}
+  plan: null,          // the exact plan for them: {frames, bytes, warning}
   plan_timer: 0,
   saving: false,
   jobs: new Map(),     // lane -> what it does, for the status bar
@@ -152,37 +148,39 @@ async function open_log(file) {
     document.body.dataset.opened = "error";
     return;
   }
-  show_summary(answer.text, answer.status, answer.profile);
+  show_summary(answer.text, answer.status, answer.answer.summary || []);
   if (answer.status !== 0) {
-    set_status("logtrim could not read " + file.name + ": " + answer.text.trim(), true);
+    set_status("logtrim could not read " + file.name + ": " + answer.answer.message, true);
     document.body.dataset.opened = "error";
     return;
   }
-  page.log = answer;
-  show_verdict(answer);
+  const verdict = answer.answer.verdict;
+  page.log = { text: answer.text, profile: answer.profile, verdict, summary: answer.answer.summary };
+  show_verdict(verdict);
   page.view = { profile: answer.profile, bounds: null, note: "" };
   show_track($("track-panel"), answer.profile);
   show_view();
-  $("cut-section").hidden = answer.verdict === NEWER_FORMAT;
+  const copies = verdict.kind !== "newer_format";
+  $("cut-section").hidden = !copies;
   set_status("Opened " + file.name + ": " + format_bytes(file.size) + ".", false);
   document.body.dataset.opened = "yes";
-  if (answer.verdict !== NEWER_FORMAT) selection_changed();
+  if (copies) selection_changed();
 }
 
-function show_summary(text, status, profile) {
+function show_summary(text, status, rows) {
   $("summary-text").textContent = text;
   $("summary-text").classList.toggle("error", status !== 0);
-  fill_summary_table($("summary-table").tBodies[0], text, profile ? profile.channels : []);
+  fill_summary_table($("summary-table").tBodies[0], rows);
   $("summary-section").hidden = false;
   document.body.dataset.summary = "shown";
 }
 
 // What the library says of a file that does not look like a sonar log,
 // at the top of the page; the tool's output still shows below it.
-function show_verdict(answer) {
-  $("verdict").textContent = answer.verdict_message;
-  $("verdict").hidden = answer.verdict === 0;
-  document.body.dataset.verdict = String(answer.verdict);
+function show_verdict(verdict) {
+  $("verdict").textContent = verdict.message;
+  $("verdict").hidden = verdict.kind === "sonar_log";
+  document.body.dataset.verdict = verdict.kind;
 }
 
 // --- The charts and the track -------------------------------------------------------
@@ -201,54 +199,32 @@ function show_view() {
     chart_state.charts = [];
     return;
   }
-  for (const c of channels) c.buckets.end_time = bucket_ends(c);
-  show_charts($("charts"), channels, time_axis(channels, page.view.bounds),
+  show_charts($("charts"), channels, time_axis(page.view.profile, page.view.bounds),
               (b, i) => [b.first_time[i], b.end_time[i]], picked_on_chart, set_track_moment);
   set_dropped_letters(dropped_letters());
   draw_pick();
 }
 
-// Where each bucket of a channel ends on the time axis: where the next
-// one starts, so that the band has no gaps between the pings, unless the
-// channel fell silent in between; the last bucket ends at its last frame.
-function bucket_ends(c) {
-  const b = c.buckets;
-  const n = b.first_time.length;
-  const ends = Float64Array.from(b.last_time);
-  const frames = b.count.reduce((sum, count) => sum + count, 0);
-  const ping = (b.last_time[n - 1] - b.first_time[0]) / Math.max(1, frames - 1);
-  for (let i = 0; i + 1 < n; i++) {
-    if (b.first_time[i + 1] - b.last_time[i] <= 4 * ping + 1) ends[i] = b.first_time[i + 1];
-  }
-  return ends;
-}
-
 // One time axis for all channels, since the log's first frame: over the
 // whole log, or over the zoomed stretch.
-function time_axis(channels, bounds) {
-  let min = 0;
-  let max = 0;
-  for (const c of channels) max = Math.max(max, c.buckets.last_time[c.buckets.last_time.length - 1]);
-  if (bounds) {
-    min = bounds.from;
-    max = bounds.to;
-  }
+function time_axis(profile, bounds) {
+  const min = bounds ? bounds.from : 0;
+  let max = bounds ? bounds.to : profile.end_ms;
   if (!(max > min)) max = min + 1000;
   return { min, max, title: "Time since the log's start", steps: TIME_STEPS,
            tick_label: (ms) => format_clock(ms, true) };
 }
 
-function whole_log_end() {
-  return time_axis(page.log.profile.channels.filter((c) => c.has_depth), null).max;
-}
-
 // A drag picks a span of time, in whole seconds; by frame index, the
-// frames of the dragged chart's channel at its two ends.
-function picked_on_chart(from, to, chart) {
+// frames of the dragged chart's channel at its two ends, as the library
+// finds them.
+async function picked_on_chart(from, to, chart) {
   if (by_index()) {
-    const start = Math.floor(frame_at(chart.buckets, from));
-    $("cut-start").value = String(start);
-    $("cut-end").value = String(Math.max(start + 1, Math.ceil(frame_at(chart.buckets, to))));
+    const file = page.file;
+    const answer = await lane_request("log", { type: "frames_at", channel: chart.channel, from, to });
+    if (page.file !== file || answer.type !== "done" || answer.status !== 0) return;
+    $("cut-start").value = String(answer.answer.start);
+    $("cut-end").value = String(answer.answer.end);
   } else {
     const first = Math.round(from / 1000);
     const last = Math.max(first + 1, Math.round(to / 1000));
@@ -258,50 +234,25 @@ function picked_on_chart(from, to, chart) {
   selection_changed();
 }
 
-// The frame index of a channel at time t, between those of its bucket's
-// first and last frame.
-function frame_at(b, t) {
-  const n = b.first.length;
-  for (let i = 0; i < n; i++) {
-    if (t > b.last_time[i]) continue;
-    if (t <= b.first_time[i] || b.last_time[i] === b.first_time[i]) return b.first[i];
-    return b.first[i] + (t - b.first_time[i]) / (b.last_time[i] - b.first_time[i]) * (b.last[i] - b.first[i]);
-  }
-  return b.last[n - 1];
-}
-
-// Whether bucket i of a channel holds frames of the selection: a span of
-// time, or a range of that channel's frame indices.
-function bucket_picked(s, b, i) {
-  if (s.by_time) {
-    const to = s.to_end ? Infinity : s.to;
-    return b.last_time[i] >= s.from && b.first_time[i] <= to;
-  }
-  return Math.max(b.first[i], b.last[i]) >= s.from && Math.min(b.first[i], b.last[i]) <= s.to;
-}
-
-// On a chart, a span of time is drawn as it is; a range of frame indices
-// from the first to the last bucket of the channel that holds its frames.
-function pick_on_chart(s, chart) {
-  if (s.by_time) return { from: s.from, to: s.to_end ? Infinity : s.to };
-  const b = chart.buckets;
-  let from = Infinity;
-  let to = -Infinity;
-  for (let i = 0; i < b.first.length; i++) {
-    if (!bucket_picked(s, b, i)) continue;
-    from = Math.min(from, b.first_time[i]);
-    to = Math.max(to, b.end_time[i]);
-  }
-  return to >= from ? { from, to } : null;
+// Where the library says the selection lies on a channel: its stretch of
+// the time axis, or null, and whether a bucket of the whole log's profile
+// holds some of its frames.
+function pick_of_channel(s, channel) {
+  return s.picks.find((p) => p.channel === channel) || null;
 }
 
 function draw_pick() {
   const s = page.selection;
   const shown = Boolean(s && s.name);
-  set_chart_pick(shown ? (chart) => pick_on_chart(s, chart) : null);
-  const whole = page.log.profile.channels;
-  set_track_pick(shown ? (channel, i) => bucket_picked(s, whole.find((c) => c.channel === channel).buckets, i)
-                       : null);
+  set_chart_pick(shown ? (chart) => {
+    const pick = pick_of_channel(s, chart.channel);
+    if (!pick || pick.from_ms === null) return null;
+    return { from: pick.from_ms, to: pick.to_ms === null ? Infinity : pick.to_ms };
+  } : null);
+  set_track_pick(shown ? (channel, i) => {
+    const pick = pick_of_channel(s, channel);
+    return Boolean(pick) && pick.buckets.some(([first, last]) => i >= first && i <= last);
+  } : null);
 }
 
 async function zoom_to_pick() {
@@ -316,28 +267,15 @@ async function zoom_to_pick() {
   if (page.file !== file) return;
   if (answer.type === "cancelled") return set_status("Zoom cancelled.", false);
   if (answer.type !== "done") return worker_failed(answer);
-  if (answer.status !== 0) return set_status(answer.text.trim(), true);
+  if (answer.status !== 0) return set_status(answer.answer.message, true);
   if (page.key !== key) return;
-  let bounds;
-  let note;
-  if (s.by_time) {
-    // A span to the end of the log ends where the log's frames end.
-    bounds = { from: s.from, to: s.to_end ? Math.max(s.from, whole_log_end()) : s.to };
-    note = "Showing " + format_clock(bounds.from, true) + " to " + format_clock(bounds.to, true) + " alone.";
-  } else {
-    // Each channel's frames of the range lie at times of their own: the
-    // view spans them all.
-    const zoomed = answer.profile.channels.filter((c) => c.has_depth);
-    bounds = { from: Infinity, to: -Infinity };
-    for (const c of zoomed) {
-      bounds.from = Math.min(bounds.from, c.buckets.first_time[0]);
-      bounds.to = Math.max(bounds.to, c.buckets.last_time[c.buckets.last_time.length - 1]);
-    }
-    if (!(bounds.to >= bounds.from)) bounds = { from: 0, to: whole_log_end() };
-    note = "Showing frames " + format_count(s.from) + " to " +
-        (s.to >= 0xffffffff ? "the end" : format_count(s.to)) + " of each channel alone, from " +
-        format_clock(bounds.from, true) + " to " + format_clock(bounds.to, true) + ".";
-  }
+  // The library gives the stretch of the time axis that the pick covers.
+  const view = answer.answer.view;
+  const bounds = { from: view.from_ms, to: view.to_ms };
+  const shown = format_clock(bounds.from, true) + " to " + format_clock(bounds.to, true);
+  const note = view.by_time ? "Showing " + shown + " alone."
+      : "Showing frames " + format_count(view.from) + " to " +
+        (view.to_end ? "the end" : format_count(view.to)) + " of each channel alone, from " + shown + ".";
   page.view = { profile: answer.profile, bounds, note };
   show_view();
   set_status("Zoomed to the pick.", false);
@@ -370,9 +308,11 @@ function size_text(frames, bytes) {
       format_count(bytes) + " bytes)";
 }
 
+// The library's warning before a copy: {code, message}, or none.
 function show_warning(warning) {
-  $("warning").textContent = WARNINGS[warning] || "";
-  $("warning").hidden = !WARNINGS[warning];
+  const message = warning ? warning.message : "";
+  $("warning").textContent = message;
+  $("warning").hidden = !message;
 }
 
 // The range or the letters changed: the plan on screen is stale at once.
@@ -392,7 +332,7 @@ async function selection_changed(event) {
   clearTimeout(page.plan_timer);
   stop_job("plan");
   $("confirm").hidden = true;
-  show_warning(0);
+  show_warning(null);
   set_plan("pending", "Working out what the copy will hold...");
   set_dropped_letters(dropped_letters());
   update_save_button();
@@ -400,16 +340,16 @@ async function selection_changed(event) {
                                              by_time: !by_index() });
   if (page.key !== key) return;
   if (answer.type !== "done") return worker_failed(answer);
-  page.selection = answer;
+  const s = answer.answer;
+  page.selection = s;
   draw_pick();
-  $("zoom-in").disabled = !answer.name;
-  if (!answer.name) {
-    const message = answer.text.trim();
-    set_plan("refused", message + (answer.reason ? ": " + answer.reason + "." : ""), true);
+  $("zoom-in").disabled = !s.name;
+  if (!s.name) {
+    set_plan("refused", s.message + (s.reason ? ": " + s.reason.message + "." : ""), true);
   } else {
-    set_plan("estimate", "About " + size_text(answer.frames, answer.bytes) +
+    set_plan("estimate", "About " + size_text(s.estimate.frames, s.estimate.bytes) +
              ", estimated from the charts; the exact figure follows.");
-    show_warning(answer.warning);
+    show_warning(s.estimate.warning);
     page.plan_timer = setTimeout(run_exact_plan, delay);
   }
   update_save_button();
@@ -431,16 +371,17 @@ async function run_exact_plan() {
   }
   if (answer.type !== "done") return worker_failed(answer);
   if (answer.status !== 0) {
-    set_plan("refused", answer.text.trim(), true);
+    set_plan("refused", answer.answer.message, true);
     return;
   }
   // How long the exact figure took, for the benchmark.
   document.body.dataset.plan_ms = String(performance.now() - started);
-  page.plan = answer;
-  set_plan("ready", "The copy will have " + size_text(answer.frames, answer.bytes) + ".");
-  $("plan").dataset.frames = String(answer.frames);
-  $("plan").dataset.bytes = String(answer.bytes);
-  show_warning(answer.warning);
+  const plan = answer.answer;
+  page.plan = plan;
+  set_plan("ready", "The copy will have " + size_text(plan.frames, plan.bytes) + ".");
+  $("plan").dataset.frames = String(plan.frames);
+  $("plan").dataset.bytes = String(plan.bytes);
+  show_warning(plan.warning);
 }
 
 // --- Saving the copy -------------------------------------------------------------------
@@ -454,9 +395,9 @@ function update_save_button() {
 // plan's: asked before anything is written.
 function save_doubts() {
   const doubts = [];
-  if (page.log.verdict !== 0) doubts.push(page.log.verdict_message);
-  const warning = page.plan ? page.plan.warning : page.selection.warning;
-  if (WARNINGS[warning]) doubts.push(WARNINGS[warning]);
+  if (page.log.verdict.kind !== "sonar_log") doubts.push(page.log.verdict.message);
+  const warning = page.plan ? page.plan.warning : page.selection.estimate.warning;
+  if (warning.message) doubts.push(warning.message);
   return doubts;
 }
 
@@ -541,9 +482,9 @@ function show_saved(answer, handle) {
   run.textContent = answer.text;
   run.classList.toggle("error", answer.status !== 0);
   run.hidden = false;
-  if (answer.status !== 0 || !answer.name) {
-    const lines = answer.text.trimEnd().split("\n");
-    let text = lines[lines.length - 1];
+  const saved = answer.answer;
+  if (answer.status !== 0 || !saved.name) {
+    let text = saved.message;
     if (answer.write_error) {
       text += " The copy was not saved whole: " +
           (answer.file_size === null ? "the file chosen could not be read back"
@@ -556,10 +497,10 @@ function show_saved(answer, handle) {
   }
   // How long the library's run took in the worker, for the benchmark.
   document.body.dataset.run_ms = String(answer.run_ms);
-  if (!answer.streamed) download(answer.blob, answer.name);
-  set_status("Saved " + answer.name + " (" + format_bytes(answer.size) + ").", false);
+  if (!answer.streamed) download(answer.blob, saved.name);
+  set_status("Saved " + saved.name + " (" + format_bytes(answer.size) + ").", false);
   document.body.dataset.saved_to = answer.streamed ? "file" : "download";
-  document.body.dataset.saved = answer.name;
+  document.body.dataset.saved = saved.name;
 }
 
 function download(blob, name) {

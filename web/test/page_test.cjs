@@ -706,29 +706,30 @@ async function check_zoom(page) {
   await page.click("#zoom-out");
 }
 
-// The table shows the same figures as the summary text, one row per
-// channel, and beside them the channel's frames as counted in the log and
-// the time of its first and last frame.
+// The table shows the numbers of the library's summary, one row per
+// channel it reports, and beside them the channel's frames as counted in
+// the log and the time of its first and last frame.
 async function check_table(page, log) {
   const rows = await page.$$eval("#summary-table tbody tr",
       (trs) => trs.map((tr) => [...tr.children].map((td) => td.textContent)));
+  const summary = await page.evaluate(() => page.log.summary);
   const text = await page.$eval("#summary-text", (e) => e.textContent);
-  const channels = text.split("\n").filter((line) => line.startsWith("=== "));
-  assert.strictEqual(rows.length, channels.length, "table rows");
+  assert.strictEqual(rows.length, text.split("\n").filter((line) => line.startsWith("=== ")).length,
+                     "a row for each channel the tool reports");
+  assert.strictEqual(rows.length, summary.length, "table rows");
   const names = channel_names();
   const facts = channel_facts(log);
-  for (const row of rows) {
+  rows.forEach((row, i) => {
     const f = facts[names.indexOf(row[0])];
     const expected = f ? [f.frames.toLocaleString("en-US"), clock(f.first_ms), clock(f.last_ms)]
                        : ["—", "—", "—"];
     assert.deepStrictEqual(row.slice(1, 4), expected, row[0] + ": frames and time");
-  }
-  const first = text.split("\n").slice(0, 3).join("\n");
-  const [name, , , , sounds, depth_from, depth_to, no_depth, speed_from, speed_to] = rows[0];
-  assert.ok(first.startsWith("=== " + name + ": " + sounds + " sounds"), "row 0: " + rows[0]);
-  assert.ok(first.includes(depth_from + " m to") && first.includes(depth_to + " m;") &&
-            first.includes("count = " + no_depth) && first.includes(speed_from + " to") &&
-            first.endsWith(" " + speed_to), "row 0 figures: " + rows[0]);
+    const n = summary[i];
+    assert.deepStrictEqual([row[0], ...row.slice(4)],
+                           [n.name, String(n.sounds), n.min_depth_m.toFixed(1), n.max_depth_m.toFixed(1),
+                            String(n.zero_depth_count), n.min_speed.toFixed(1), n.max_speed.toFixed(1)],
+                           "row " + i + " figures");
+  });
 }
 
 // Every channel is drawn against the time since the log's start: in a log
