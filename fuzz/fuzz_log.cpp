@@ -1,7 +1,10 @@
 // Fuzz target: the input bytes are a log. Both passes run over it from a
 // real file, as the tool runs them, under several option sets, and so does
-// the depth profile; what they print, write and keep is checked against a
-// walk of the input made here.
+// the depth profile; what they print, write and keep is checked against one
+// walk of the input: the summary, the copy and the profile must all see
+// its frames, and where the log does not give its frames' positions, those
+// are the frames that packet_size alone steps to. Where it does, the copy
+// must be a consistent log.
 #include <stdio.h>
 #include <unistd.h>
 
@@ -11,6 +14,7 @@
 #include <cstring>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "fuzz_support.h"
 #include "ops/cutter.h"
@@ -19,6 +23,7 @@
 #include "sonarlog/byte_order.h"
 #include "sonarlog/channels.h"
 #include "sonarlog/frame_header.h"
+#include "sonarlog/frame_walk.h"
 #include "sonarlog/run_options.h"
 #include "support/log_check.h"
 
@@ -56,10 +61,57 @@ run_options_record options_from_file_header(const std::uint8_t* data) {
   return o;
 }
 
-// The time origin of a time cut: the time of the first whole frame header.
-std::uint32_t time_origin(const std::uint8_t* data, std::size_t size) {
-  if (size < FILE_HEADER_SIZE + FRAME_HEADER_SIZE) return 0;
-  return load_u32le(data + FILE_HEADER_SIZE + frame_field::SOUNDING_TIME);
+// What one walk of the log finds: each frame with a whole header, where it
+// stands and how large it is (the last may be cut off by the end), and the
+// damages it skipped.
+struct found_frame {
+  std::uint64_t position;
+  std::uint64_t size;
+  bool whole;
+};
+struct walk_found {
+  std::vector<found_frame> frames;
+  std::size_t damages = 0;
+  bool locates = false;
+};
+
+walk_found walk_found_frames(const std::uint8_t* data, std::size_t size) {
+  walk_found found;
+  FUZZ_CHECK(fseeko(log_file, static_cast<off_t>(std::min(size, FILE_HEADER_SIZE)), SEEK_SET) == 0);
+  std::clearerr(log_file);
+  frame_walk w;
+  start_walk(w, log_file, std::min(size, FILE_HEADER_SIZE));
+  walk_step step;
+  while ((step = next_frame(w)) == walk_step::frame || step == walk_step::damage ||
+         step == walk_step::cut_off) {
+    if (step == walk_step::damage) {
+      ++found.damages;
+      FUZZ_CHECK(w.damage_bytes > 0 && w.damage_position + w.damage_bytes <= size);
+      continue;
+    }
+    found.frames.push_back({w.position, w.size, step == walk_step::frame});
+    if (step == walk_step::cut_off) break;
+  }
+  FUZZ_CHECK(step != walk_step::read_error);
+  found.locates = w.locates;
+  // A log that does not give its frames' positions is stepped through by
+  // packet_size alone, from the file header on.
+  if (!found.locates) {
+    FUZZ_CHECK(found.damages == 0);
+    std::uint64_t pos = std::min(size, FILE_HEADER_SIZE);
+    for (const found_frame& f : found.frames) {
+      FUZZ_CHECK(f.position == pos);
+      pos += FRAME_HEADER_SIZE + load_u16le(data + pos + frame_field::PACKET_SIZE);
+    }
+    FUZZ_CHECK(size - pos < FRAME_HEADER_SIZE || (!found.frames.empty() && !found.frames.back().whole));
+  }
+  return found;
+}
+
+// The time origin of a time cut: the time of the first frame found.
+std::uint32_t time_origin(const std::uint8_t* data, const walk_found& found) {
+  if (found.frames.empty()) return 0;
+  return load_u32le(data + found.frames.front().position + frame_field::SOUNDING_TIME);
 }
 
 bool is_kept(const frame_header& h, std::uint32_t origin) {
@@ -71,23 +123,20 @@ bool is_kept(const frame_header& h, std::uint32_t origin) {
 }
 
 // What the summary must print, as counts: a "size error!" after an empty
-// line for every frame over the buffer whose header is whole, and a
-// three-line report for every channel 0 to 5 that has such a frame.
-void check_summary(const std::uint8_t* data, std::size_t size, const std::string& printed) {
+// line for every frame found over the buffer, a line for each damage, and
+// a three-line report for every channel 0 to 5 that has a frame.
+void check_summary(const std::uint8_t* data, const walk_found& found, const std::string& printed) {
   std::size_t oversized = 0;
   bool seen[CHANNEL_COUNT] = {};
-  std::uint64_t pos = std::min(size, FILE_HEADER_SIZE);
-  while (size - pos >= FRAME_HEADER_SIZE) {
-    frame_header h = decode_frame_header(data + pos);
+  for (const found_frame& f : found.frames) {
+    frame_header h = decode_frame_header(data + f.position);
     if (h.packet_size > MAX_PACKET_SIZE) ++oversized;
     if (h.channel < CHANNEL_COUNT) seen[h.channel] = true;
-    pos += FRAME_HEADER_SIZE + h.packet_size;
-    if (pos > size) break;
   }
   std::size_t channels = 0;
   for (bool s : seen) channels += s;
 
-  std::size_t lines = 0, reports = 0, size_errors = 0;
+  std::size_t lines = 0, reports = 0, size_errors = 0, skipped = 0;
   std::size_t start = 0;
   while (start < printed.size()) {
     std::size_t end = printed.find('\n', start);
@@ -96,46 +145,46 @@ void check_summary(const std::uint8_t* data, std::size_t size, const std::string
     ++lines;
     if (line.rfind("=== ", 0) == 0) ++reports;
     if (line == "size error!") ++size_errors;
+    if (line.rfind("Skipped ", 0) == 0) ++skipped;
     start = end + 1;
   }
   FUZZ_CHECK(size_errors == oversized);
   FUZZ_CHECK(reports == channels);
-  FUZZ_CHECK(lines == 2 * oversized + 3 * channels);
+  FUZZ_CHECK(skipped == found.damages);
+  FUZZ_CHECK(lines == 2 * oversized + found.damages + 3 * channels);
 }
 
-// The copy must be the file header, then each kept whole frame of the
-// input with only its position and order fields rewritten, and nothing
-// else; and it must be consistent in itself.
-void check_copy(const std::uint8_t* data, std::size_t size, const test::bytes& copy) {
+// The copy must be the file header, then each kept whole frame found, with
+// only its position and order fields rewritten, and nothing else; and
+// where the log gives its frames' positions, consistent in itself.
+void check_copy(const std::uint8_t* data, std::size_t size, const walk_found& found,
+                const test::bytes& copy) {
   std::uint64_t expected_size = FILE_HEADER_SIZE;
-  std::uint64_t in_pos = std::min(size, FILE_HEADER_SIZE);
   FUZZ_CHECK(copy.size() >= FILE_HEADER_SIZE);
   for (std::size_t i = 0; i < FILE_HEADER_SIZE; ++i)
     FUZZ_CHECK(copy[i] == (i < size ? data[i] : 0));
 
-  std::uint32_t origin = time_origin(data, size);
+  std::uint32_t origin = time_origin(data, found);
   // A time cut counts each channel number's frames from its first kept one.
   std::map<std::uint16_t, std::uint32_t> first_kept;
-  while (size - in_pos >= FRAME_HEADER_SIZE) {
-    const std::uint8_t* in_frame = data + in_pos;
+  for (const found_frame& f : found.frames) {
+    if (!f.whole) break;  // cut short: left out
+    const std::uint8_t* in_frame = data + f.position;
     frame_header h = decode_frame_header(in_frame);
-    std::uint64_t frame_size = FRAME_HEADER_SIZE + h.packet_size;
-    if (size - in_pos < frame_size) break;  // cut short: left out
-    in_pos += frame_size;
     if (!is_kept(h, origin)) continue;
 
-    FUZZ_CHECK(copy.size() >= expected_size + frame_size);
+    FUZZ_CHECK(copy.size() >= expected_size + f.size);
     const unsigned char* out_frame = copy.data() + expected_size;
-    namespace f = frame_field;
+    namespace fh = frame_field;
     std::uint32_t index_origin = run_options.cut_start;
     if (run_options.cut_by_time)
       index_origin = first_kept.try_emplace(h.channel, h.frame_index).first->second;
-    FUZZ_CHECK(load_u32le(out_frame + f::FRAME_INDEX) == h.frame_index - index_origin);
-    FUZZ_CHECK(std::memcmp(out_frame + f::BLOCK_SIZE, in_frame + f::BLOCK_SIZE, 2) == 0);
-    FUZZ_CHECK(std::memcmp(out_frame + f::CHANNEL, in_frame + f::CHANNEL, 4) == 0);
-    FUZZ_CHECK(std::memcmp(out_frame + f::RECORDED_40, in_frame + f::RECORDED_40,
-                           frame_size - f::RECORDED_40) == 0);
-    expected_size += frame_size;
+    FUZZ_CHECK(load_u32le(out_frame + fh::FRAME_INDEX) == h.frame_index - index_origin);
+    FUZZ_CHECK(std::memcmp(out_frame + fh::BLOCK_SIZE, in_frame + fh::BLOCK_SIZE, 2) == 0);
+    FUZZ_CHECK(std::memcmp(out_frame + fh::CHANNEL, in_frame + fh::CHANNEL, 4) == 0);
+    FUZZ_CHECK(std::memcmp(out_frame + fh::RECORDED_40, in_frame + fh::RECORDED_40,
+                           f.size - fh::RECORDED_40) == 0);
+    expected_size += f.size;
   }
   FUZZ_CHECK(copy.size() == expected_size);
   FUZZ_CHECK(test::check_log_consistency(copy).empty());
@@ -143,13 +192,14 @@ void check_copy(const std::uint8_t* data, std::size_t size, const test::bytes& c
 
 // Runs the two passes over the log file as the front end does: the summary
 // after the file header, then the copy from the start.
-void run_passes(const std::uint8_t* data, std::size_t size) {
+void run_passes(const std::uint8_t* data, std::size_t size, const walk_found& found) {
   clear_captured_stdout();
   FUZZ_CHECK(fseeko(log_file, 0, SEEK_SET) == 0);
+  std::clearerr(log_file);
   file_header fh;
   (void)std::fread(fh.bytes, 1, sizeof fh.bytes, log_file);
   FUZZ_CHECK(scan_log(log_file) == 1);
-  check_summary(data, size, captured_stdout());
+  check_summary(data, found, captured_stdout());
 
   clear_captured_stdout();
   FUZZ_CHECK(fseeko(log_file, 0, SEEK_SET) == 0);
@@ -162,16 +212,16 @@ void run_passes(const std::uint8_t* data, std::size_t size) {
   FUZZ_CHECK(captured_stdout().empty());
   test::bytes copy(copy_data, copy_data + copy_size);
   std::free(copy_data);
-  check_copy(data, size, copy);
+  check_copy(data, size, found, copy);
 }
 
 // The depth profile, with a bucket limit small enough that buckets merge:
-// every frame of channels 0 to 5 whose header is whole is in exactly one
-// bucket of its channel, every bucket but the last is of the full width,
-// and no range is inverted.
+// every frame found of channels 0 to 5 is in exactly one bucket of its
+// channel, every bucket but the last is of the full width, and no range is
+// inverted.
 log_profile profile;
 
-void check_profile(const std::uint8_t* data, std::size_t size) {
+void check_profile(const std::uint8_t* data, std::size_t size, const walk_found& found) {
   int max_buckets = 1 + (size > 1 ? data[1] % 7 : 0);
   clear_captured_stdout();
   FUZZ_CHECK(fseeko(log_file, 0, SEEK_SET) == 0);
@@ -180,13 +230,11 @@ void check_profile(const std::uint8_t* data, std::size_t size) {
   FUZZ_CHECK(captured_stdout().empty());
 
   std::uint64_t frames[CHANNEL_COUNT] = {};
-  std::uint64_t pos = std::min(size, FILE_HEADER_SIZE);
-  while (size - pos >= FRAME_HEADER_SIZE) {
-    frame_header h = decode_frame_header(data + pos);
-    if (h.channel < CHANNEL_COUNT) ++frames[h.channel];
-    pos += FRAME_HEADER_SIZE + h.packet_size;
-    if (pos > size) break;
+  for (const found_frame& f : found.frames) {
+    std::uint16_t channel = load_u16le(data + f.position + frame_field::CHANNEL);
+    if (channel < CHANNEL_COUNT) ++frames[channel];
   }
+  FUZZ_CHECK(profile.damage.count == found.damages);
   for (std::size_t c = 0; c < CHANNEL_COUNT; ++c) {
     const channel_profile& p = profile.channels[c];
     FUZZ_CHECK(p.frames == frames[c]);
@@ -227,16 +275,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   log_file = fdopen(dup(log_fd), "rb");
   FUZZ_CHECK(log_file != nullptr);
 
+  const walk_found found = walk_found_frames(data, size);
   for (const run_options_record& o : FIXED_OPTIONS) {
     run_options = o;
-    run_passes(data, size);
+    run_passes(data, size, found);
   }
   if (size >= FILE_HEADER_SIZE) {
     run_options = options_from_file_header(data);
-    run_passes(data, size);
+    run_passes(data, size, found);
   }
   run_options = {};
-  check_profile(data, size);
+  check_profile(data, size, found);
   std::fclose(log_file);
   return 0;
 }

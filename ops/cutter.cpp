@@ -124,6 +124,7 @@ run_outcome copy_frames(std::FILE* in, std::FILE* out, copy_state& state) {
   for (;;) {
     if (walk_reads_next(w) && !write_run(out, run)) return run_outcome::write_error;
     step = next_frame(w);
+    if (step == walk_step::damage) continue;
     if (step != walk_step::frame) break;
     if (!is_kept(cut, w.header)) continue;
     rewrite_kept_header(cut.kept, w.header, append_to_run(run, w.bytes, w.size), state);
@@ -172,8 +173,8 @@ int measure_cut(std::FILE* in, cut_size& size) {
   start_walk(w, in, FILE_HEADER_SIZE);
   cut_walk cut;
   walk_step step;
-  while ((step = next_frame(w)) == walk_step::frame) {
-    if (!is_kept(cut, w.header)) continue;
+  while ((step = next_frame(w)) == walk_step::frame || step == walk_step::damage) {
+    if (step == walk_step::damage || !is_kept(cut, w.header)) continue;
     ++size.frames;
     size.bytes += w.size;
   }

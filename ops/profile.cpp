@@ -89,6 +89,14 @@ void add_frame(channel_profile& c, int max_buckets, const frame_fields& h, std::
   if (std::isfinite(h.speed)) widen(b.min_speed, b.max_speed, h.speed);
 }
 
+// Counts a damage, and lists it while there is room.
+void add_damage(damage_list& d, const frame_walk& w, std::uint32_t at_ms) {
+  ++d.count;
+  d.bytes += w.damage_bytes;
+  if (d.listed < PROFILE_MAX_DAMAGES)
+    d.damages[d.listed++] = {.position = w.damage_position, .bytes = w.damage_bytes, .at_ms = at_ms};
+}
+
 // Walks the frames from where `in` stands, just after the file header:
 // profiles those of `span` and, with `summarise`, summarises every one.
 // Returns the step the walk ended with.
@@ -98,8 +106,15 @@ walk_step walk_profile(std::FILE* in, const selection& span, bool summarise,
   start_walk(w, in, FILE_HEADER_SIZE);
   bool origin_known = false;
   std::uint32_t origin = 0;
+  std::uint32_t latest_ms = 0;
   walk_step step;
-  while ((step = next_frame(w)) == walk_step::frame || step == walk_step::cut_off) {
+  while ((step = next_frame(w)) == walk_step::frame || step == walk_step::cut_off ||
+         step == walk_step::damage) {
+    if (step == walk_step::damage) {
+      if (summarise) summarise_damage(w);
+      add_damage(profile.damage, w, latest_ms);
+      continue;
+    }
     if (summarise) summarise_frame(w.header);
     if (!origin_known) {
       origin_known = true;
@@ -108,6 +123,7 @@ walk_step walk_profile(std::FILE* in, const selection& span, bool summarise,
     // Times count from the first frame's, modulo 2^32, as the cut by time
     // counts them.
     std::uint32_t time_ms = w.header.time_ms - origin;
+    latest_ms = time_ms;
     if (w.header.channel < CHANNEL_COUNT) profile.end_ms = std::max(profile.end_ms, time_ms);
     if (w.header.channel < CHANNEL_COUNT && in_span(span, w.header.frame_index, time_ms)) {
       add_frame(profile.channels[w.header.channel], profile.max_buckets, w.header,
@@ -133,6 +149,7 @@ void clear_profile(log_profile& profile, int max_buckets) {
   profile.max_buckets = std::clamp(max_buckets, 1, PROFILE_MAX_BUCKETS);
   profile.log_bytes = 0;
   profile.end_ms = 0;
+  profile.damage = {};
 }
 
 frame_stretch stretch_of(const profile_bucket& b) {

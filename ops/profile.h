@@ -57,6 +57,25 @@ struct channel_profile {
   profile_bucket buckets[PROFILE_MAX_BUCKETS];
 };
 
+/// The most damages a profile lists; it counts them all.
+inline constexpr int PROFILE_MAX_DAMAGES = 256;
+
+/// Bytes that the walk skipped because they hold no frame.
+struct profile_damage {
+  std::uint64_t position = 0;  ///< of the first byte in the file
+  std::uint64_t bytes = 0;
+  /// The time since the log's start of the last frame before it; 0 when
+  /// none came before.
+  std::uint32_t at_ms = 0;
+};
+
+struct damage_list {
+  std::uint64_t count = 0;
+  std::uint64_t bytes = 0;
+  int listed = 0;  ///< the first of them, in the order of the file
+  profile_damage damages[PROFILE_MAX_DAMAGES];
+};
+
 /// The profile of a whole log, or of a range of it; channels above 5 are
 /// not profiled.
 struct log_profile {
@@ -66,6 +85,8 @@ struct log_profile {
   /// The latest time of a frame of channels 0 to 5 since the log's start,
   /// whatever the frames profiled.
   std::uint32_t end_ms = 0;
+  /// Where the walk skipped damaged bytes, whatever the frames profiled.
+  damage_list damage;
   channel_profile channels[CHANNEL_COUNT];
 };
 

@@ -74,7 +74,12 @@ int scan_log(std::FILE* in) {
   frame_walk w;
   start_walk(w, in, FILE_HEADER_SIZE);
   walk_step step;
-  while ((step = next_frame(w)) == walk_step::frame || step == walk_step::cut_off) {
+  while ((step = next_frame(w)) == walk_step::frame || step == walk_step::cut_off ||
+         step == walk_step::damage) {
+    if (step == walk_step::damage) {
+      summarise_damage(w);
+      continue;
+    }
     summarise_frame(w.header);
     // Data cut short by the end of the file: the frame is counted and the
     // walk ends.
@@ -86,6 +91,12 @@ int scan_log(std::FILE* in) {
 void summarise_frame(const frame_fields& h) {
   update_channel_stats(h);
   if (h.packet_size > MAX_PACKET_SIZE) std::printf("\nsize error!\n");
+}
+
+void summarise_damage(const frame_walk& w) {
+  std::printf("Skipped %llu damaged bytes at offset %llu\n",
+              static_cast<unsigned long long>(w.damage_bytes),
+              static_cast<unsigned long long>(w.damage_position));
 }
 
 int finish_summary(bool read_failed, channel_stats_table* report) {

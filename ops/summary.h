@@ -8,6 +8,7 @@
 #include <optional>
 
 #include "sonarlog/frame_header.h"
+#include "sonarlog/frame_walk.h"
 
 namespace logtrim {
 
@@ -33,7 +34,8 @@ using channel_stats_table = std::array<std::optional<channel_stats>, CHANNEL_COU
 
 /// Walks every frame from the current position of `in` (just after the file
 /// header) to the end, printing "\nsize error!" for each frame of more than
-/// MAX_PACKET_SIZE data bytes, then reports channels 0 to 5 in order. A
+/// MAX_PACKET_SIZE data bytes and "Skipped N damaged bytes at offset P" for
+/// each damage where it meets them, then reports channels 0 to 5 in order. A
 /// frame whose data the end of the file cuts off is still counted. On a
 /// read error it prints "Read error!" instead of the report and returns 0;
 /// otherwise 1.
@@ -43,6 +45,9 @@ using channel_stats_table = std::array<std::optional<channel_stats>, CHANNEL_COU
 /// scan_log takes it (its record updated, the size-error line printed where
 /// it applies).
 void summarise_frame(const frame_fields& header);
+
+/// And one damage it skipped: prints "Skipped N damaged bytes at offset P".
+void summarise_damage(const frame_walk& walk);
 
 /// Ends such a walk as scan_log ends its own: with `read_failed`, forgets
 /// the records, prints "Read error!" and returns 0; otherwise reports

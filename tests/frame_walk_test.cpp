@@ -22,7 +22,11 @@ std::string walk_log(std::FILE* in, const bytes& log, std::uint64_t start = FILE
   frame_walk w;
   start_walk(w, in, start);
   walk_step step;
-  while ((step = next_frame(w)) == walk_step::frame) {
+  while ((step = next_frame(w)) == walk_step::frame || step == walk_step::damage) {
+    if (step == walk_step::damage) {
+      walked += "skip " + std::to_string(w.damage_bytes) + "@" + std::to_string(w.damage_position) + " ";
+      continue;
+    }
     std::size_t at = static_cast<std::size_t>(w.position - start + FILE_HEADER_SIZE);
     walked += std::to_string(w.header.frame_index) + "@" + std::to_string(w.position) + " ";
     EXPECT_EQ(w.size, FRAME_HEADER_SIZE + w.header.packet_size);
@@ -41,7 +45,8 @@ std::string walk_log(std::FILE* in, const bytes& log, std::uint64_t start = FILE
       return walked + "cut off " + std::to_string(w.header.frame_index) + "@" +
              std::to_string(w.position);
     case walk_step::read_error: return walked + "read error";
-    case walk_step::frame: break;
+    case walk_step::frame:
+    case walk_step::damage: break;
   }
   return walked + "?";
 }
@@ -179,6 +184,124 @@ TEST(frame_walk, reads_only_when_the_next_frame_is_not_whole) {
   EXPECT_EQ(w.bytes, first + FRAME_HEADER_SIZE + 10);
   EXPECT_EQ(next_frame(w), walk_step::end);
   EXPECT_FALSE(walk_reads_next(w));
+}
+
+// Eight frames of 244 bytes, at 8, 252, 496, 740, 984, 1228, 1472 and
+// 1716, each giving its own position; the log ends at 1960.
+bytes located_log() {
+  std::vector<frame_header> frames;
+  for (std::uint32_t i = 0; i < 8; ++i) frames.push_back(make_frame(i % 3, i, 100));
+  bytes log = build_log(frames);
+  test::locate_frames(log);
+  return log;
+}
+
+bytes zeroed(bytes log, std::size_t from, std::size_t count) {
+  std::fill(log.begin() + static_cast<long>(from), log.begin() + static_cast<long>(from + count), 0);
+  return log;
+}
+
+bytes inserted(bytes log, std::size_t at, std::size_t count, unsigned char value = 0xA5) {
+  log.insert(log.begin() + static_cast<long>(at), count, value);
+  return log;
+}
+
+bytes removed(bytes log, std::size_t from, std::size_t count) {
+  log.erase(log.begin() + static_cast<long>(from), log.begin() + static_cast<long>(from + count));
+  return log;
+}
+
+// Bytes that are no frame, the same on every run.
+bytes noise(std::size_t count) {
+  bytes b(count);
+  std::uint32_t x = 12345;
+  for (unsigned char& c : b) c = static_cast<unsigned char>((x = x * 1103515245 + 12345) >> 24);
+  return b;
+}
+
+// In a log that gives its frames' positions, a header that does not follow
+// the frame before it is damage: the walk skips to the next chain of two
+// headers, or to a last frame that gives its own position and ends with
+// the file, and says what it skipped.
+TEST(frame_walk, skips_damage_to_the_next_chain) {
+  const bytes log = located_log();
+  const std::string all = "0@8 1@252 2@496 3@740 4@984 5@1228 6@1472 7@1716 ";
+  bytes with_noise = log;
+  bytes tail = noise(300);
+  with_noise.insert(with_noise.end(), tail.begin(), tail.end());
+  bytes frame_7_over_noise = zeroed(log, 1472, 244);
+  std::copy(tail.begin(), tail.begin() + 244, frame_7_over_noise.begin() + 1472);
+  struct {
+    const char* name;
+    bytes log;
+    std::string walked;
+  } cases[] = {
+      {"no damage", log, all + "end"},
+      // Frames 2 and 3 are lost; 1 keeps the zeros in its data.
+      {"zeros over two headers", zeroed(log, 450, 300),
+       "0@8 1@252 skip 488@496 4@984 5@1228 6@1472 7@1716 end"},
+      // Every later frame stands 3 bytes after the place it gives.
+      {"bytes inserted in a frame's data", inserted(log, 600, 3),
+       "0@8 1@252 2@496 skip 3@740 3@743 4@987 5@1231 6@1475 7@1719 end"},
+      {"bytes removed across a header", removed(log, 700, 50),
+       "0@8 1@252 2@496 skip 194@740 4@934 5@1178 6@1422 7@1666 end"},
+      {"the start zeroed", zeroed(log, 0, 100),
+       "skip 244@8 1@252 2@496 3@740 4@984 5@1228 6@1472 7@1716 end"},
+      {"noise over the last but one frame", frame_7_over_noise,
+       "0@8 1@252 2@496 3@740 4@984 5@1228 skip 244@1472 7@1716 end"},
+      // A shifted last frame gives a place it does not stand at.
+      {"the last frame shifted", inserted(log, 1650, 3),
+       "0@8 1@252 2@496 3@740 4@984 5@1228 6@1472 skip 247@1716 end"},
+      {"noise after the last frame", with_noise, all + "skip 300@1960 end"},
+      {"a short tail after the last frame", bytes(with_noise.begin(), with_noise.begin() + 2103),
+       all + "short tail"},
+      {"the last frame cut off", bytes(log.begin(), log.end() - 1),
+       "0@8 1@252 2@496 3@740 4@984 5@1228 6@1472 cut off 7@1716"},
+      {"two damages", zeroed(zeroed(log, 300, 200), 1460, 300),
+       "0@8 1@252 skip 244@496 3@740 4@984 5@1228 skip 488@1472 end"},
+      // A header whose frame_offset follows is a frame, whatever the rest
+      // of it holds: here its packet_size is zeroed.
+      {"zeros after a header's frame_offset", zeroed(log, 1500, 250),
+       "0@8 1@252 2@496 3@740 4@984 5@1228 0@1472 skip 344@1616 end"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(walk_log(c.log), c.walked) << c.name;
+}
+
+// Logs whose offsets mean nothing, as hand-built ones, are walked by
+// packet_size alone, whatever their bytes.
+TEST(frame_walk, logs_whose_offsets_mean_nothing_are_walked_as_they_lie) {
+  bytes log = build_log({make_frame(0, 1, 100), make_frame(0, 2, 100), make_frame(0, 3, 100)});
+  EXPECT_EQ(walk_log(zeroed(log, 490, 100)), "1@8 2@252 0@496 short tail");
+  // The first header gives its own position, the second does not.
+  bytes first_only = log;
+  store_u32le(first_only.data() + 8, 8);
+  EXPECT_EQ(walk_log(first_only), "1@8 skip 488@252 end");
+}
+
+// Damage found across the blocks the walk reads: the skipped bytes and
+// the frames after them are the same wherever the blocks end.
+TEST(frame_walk, damage_across_blocks) {
+  std::vector<frame_header> frames;
+  for (std::uint32_t i = 0; i < 3000; ++i) frames.push_back(make_frame(2, i, 1400));
+  bytes log = build_log(frames);
+  test::locate_frames(log);
+  const std::size_t frame_size = FRAME_HEADER_SIZE + 1400;
+  for (std::size_t damage_at : {WALK_BLOCK_SIZE - 100, WALK_BLOCK_SIZE - 1500, 3 * WALK_BLOCK_SIZE}) {
+    SCOPED_TRACE(damage_at);
+    std::string walked = walk_log(zeroed(log, damage_at, 4096));
+    // The first header the zeros touch, and the first after them.
+    std::size_t first_lost = (damage_at - FILE_HEADER_SIZE - FRAME_HEADER_SIZE) / frame_size + 1;
+    std::size_t first_found = (damage_at + 4096 - FILE_HEADER_SIZE + frame_size - 1) / frame_size;
+    std::size_t lost_at = FILE_HEADER_SIZE + first_lost * frame_size;
+    std::size_t found_at = FILE_HEADER_SIZE + first_found * frame_size;
+    std::string skip = std::to_string(first_lost - 1) + "@" + std::to_string(lost_at - frame_size) +
+                       " skip " + std::to_string(found_at - lost_at) + "@" + std::to_string(lost_at) +
+                       " " + std::to_string(first_found) + "@" + std::to_string(found_at) + " ";
+    EXPECT_NE(walked.find(skip), std::string::npos) << skip;
+    EXPECT_EQ(walked.find("skip"), walked.rfind("skip"));
+    const std::string last = "2999@" + std::to_string(log.size() - frame_size) + " end";
+    EXPECT_EQ(walked.substr(walked.size() - last.size()), last);
+  }
 }
 
 }  // namespace

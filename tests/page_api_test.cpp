@@ -241,11 +241,12 @@ TEST(page_open, profile_columns_and_messages) {
   EXPECT_TRUE(std::isnan(page_profile_column(0, 0)[0]));
 }
 
-// A log as recorders write it: format 2 and the first frame at 8.
+// A log as recorders write it: format 2, each frame giving its own
+// position.
 bytes recorded_log(const std::vector<frame_header>& frames) {
   bytes log = test::build_log(frames);
   store_u16le(log.data(), 2);
-  store_u32le(log.data() + 8, 8);
+  test::locate_frames(log);
   return log;
 }
 

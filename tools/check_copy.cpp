@@ -7,9 +7,10 @@
 // Every selected frame of LOG must be in COPY, in order, with the same data
 // and the same header bytes except the fields that describe COPY itself:
 // positions stored as their low 32 bits, previous_block_size and, in a time
-// cut, the frame index. LOG must end with a whole frame, as generated logs
-// do. Prints one line saying what was checked, or the first fault, and
-// exits with 0 or 1. Made for logs larger than 4 GiB: nothing is held whole.
+// cut, the frame index. The frames of LOG are those the tool's walk finds,
+// past damage too. Prints one line saying what was checked, or the first
+// fault, and exits with 0 or 1. Made for logs larger than 4 GiB: nothing is
+// held whole.
 #include <cinttypes>
 #include <cstdio>
 #include <cstdlib>

@@ -6,6 +6,7 @@
 
 #include "sonarlog/byte_order.h"
 #include "sonarlog/frame_header.h"
+#include "sonarlog/frame_walk.h"
 
 namespace logtrim {
 
@@ -78,20 +79,15 @@ std::string check_header(walk& w, const unsigned char* log, const unsigned char*
   return "";
 }
 
-// Passes over or compares `size` data bytes of the log, and of the copy
-// when the frame is kept.
-std::string check_data(walk& w, std::FILE* log, std::FILE* copy, std::uint32_t size,
-                       bool kept) {
-  unsigned char log_bytes[PIECE_SIZE];
+// Compares the copy's next `size` bytes with the frame's data in the log.
+std::string check_data(walk& w, std::FILE* copy, const unsigned char* data, std::size_t size) {
   unsigned char copy_bytes[PIECE_SIZE];
   while (size > 0) {
     std::size_t piece = size < PIECE_SIZE ? size : PIECE_SIZE;
-    if (!read_exactly(log, log_bytes, piece) ||
-        (kept && !read_exactly(copy, copy_bytes, piece)))
-      return fault(w, "the data ends early");
-    if (kept && std::memcmp(log_bytes, copy_bytes, piece) != 0)
-      return fault(w, "the data differs");
-    size -= static_cast<std::uint32_t>(piece);
+    if (!read_exactly(copy, copy_bytes, piece)) return fault(w, "the data ends early");
+    if (std::memcmp(data, copy_bytes, piece) != 0) return fault(w, "the data differs");
+    data += piece;
+    size -= piece;
   }
   return "";
 }
@@ -109,22 +105,29 @@ std::string check_copy(std::FILE* log, std::FILE* copy, const copy_selection& se
       std::memcmp(log_header, copy_header, FILE_HEADER_SIZE) != 0)
     return fault(w, "the file headers differ");
 
-  while (read_exactly(log, log_header, FRAME_HEADER_SIZE)) {
-    bool kept = is_selected(w, log_header);
+  // The log's frames are those the tool's walk finds: a damaged log's copy
+  // holds the whole frames after each damage too.
+  frame_walk frames;
+  start_walk(frames, log, FILE_HEADER_SIZE);
+  walk_step step;
+  while ((step = next_frame(frames)) == walk_step::frame || step == walk_step::damage) {
+    if (step == walk_step::damage) continue;
+    const unsigned char* in = frames.bytes;
+    bool kept = is_selected(w, in);
     ++report.log_frames;
-    if (kept) {
-      if (!read_exactly(copy, copy_header, FRAME_HEADER_SIZE))
-        return fault(w, "the copy ends before this frame");
-      if (std::string f = check_header(w, log_header, copy_header); !f.empty()) return f;
-    }
-    std::uint16_t size = load_u16le(log_header + f::PACKET_SIZE);
-    if (std::string f = check_data(w, log, copy, size, kept); !f.empty()) return f;
     if (!kept) continue;
+    if (!read_exactly(copy, copy_header, FRAME_HEADER_SIZE))
+      return fault(w, "the copy ends before this frame");
+    if (std::string f = check_header(w, in, copy_header); !f.empty()) return f;
+    if (std::string f = check_data(w, copy, in + FRAME_HEADER_SIZE, frames.size - FRAME_HEADER_SIZE);
+        !f.empty())
+      return f;
     if (w.position >= FOUR_GIB) ++report.frames_past_4_gib;
-    w.position += FRAME_HEADER_SIZE + size;
+    w.position += frames.size;
     ++report.copied_frames;
   }
-  if (std::ferror(log) || std::ferror(copy)) return fault(w, "read error");
+  if (step == walk_step::read_error || std::ferror(copy)) return fault(w, "read error");
+  if (step == walk_step::cut_off) ++report.log_frames;
   if (std::fgetc(copy) != EOF) return fault(w, "the copy goes on after the last frame");
   report.copy_bytes = w.position;
   return "";

@@ -30,8 +30,10 @@ struct copy_report {
 /// header and the selected frames in order, with the same data and the
 /// same header bytes but for the fields that describe the copy: positions
 /// (as their low 32 bits), previous_block_size, and in a time cut the frame
-/// index, which counts from 0 for each channel number. The log must end with
-/// a whole frame. Returns "" when all holds, else the first fault found.
+/// index, which counts from 0 for each channel number. The log's frames are
+/// those the tool's walk finds: past damage too, and without a last frame
+/// that the end of the file cuts off. Returns "" when all holds, else the
+/// first fault found.
 [[nodiscard]] std::string check_copy(std::FILE* log, std::FILE* copy,
                                      const copy_selection& selection, copy_report& report);
 

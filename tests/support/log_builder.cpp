@@ -58,6 +58,12 @@ std::vector<frame_header> decode_frames(const bytes& log) {
   return frames;
 }
 
+void locate_frames(bytes& log) {
+  for (std::size_t at = FILE_HEADER_SIZE; at + FRAME_HEADER_SIZE <= log.size();
+       at += FRAME_HEADER_SIZE + load_u16le(log.data() + at + frame_field::PACKET_SIZE))
+    store_u32le(log.data() + at + frame_field::FRAME_OFFSET, static_cast<std::uint32_t>(at));
+}
+
 bytes build_log(const std::vector<frame_header>& frames) {
   bytes log = BUILT_FILE_HEADER;
   for (const frame_header& f : frames) append_frame(log, f);

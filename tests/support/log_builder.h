@@ -34,6 +34,10 @@ void append_frame(bytes& log, const frame_header& header);
 /// BUILT_FILE_HEADER followed by the frames.
 [[nodiscard]] bytes build_log(const std::vector<frame_header>& frames);
 
+/// Writes each frame's own position into its frame_offset, as recorders
+/// do, walking the frames by packet_size from offset 8.
+void locate_frames(bytes& log);
+
 /// The headers of the whole frames of `log`, decoded.
 [[nodiscard]] std::vector<frame_header> decode_frames(const bytes& log);
 
