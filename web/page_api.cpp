@@ -183,6 +183,22 @@ std::string profile_json() {
                        {"end_ms", json::number(profile.end_ms)}});
 }
 
+// Where the walk skipped damaged bytes: how many places and bytes, and for
+// each place listed where it lies in the file and on the time axis.
+std::string damage_json() {
+  const damage_list& d = profile.damage;
+  std::vector<std::string> places;
+  for (int i = 0; i < d.listed; ++i) {
+    places.push_back(json::object({{"position", json::number(double(d.damages[i].position))},
+                                   {"bytes", json::number(double(d.damages[i].bytes))},
+                                   {"at_ms", json::number(d.damages[i].at_ms)}}));
+  }
+  return json::object({{"count", json::number(double(d.count))},
+                       {"bytes", json::number(double(d.bytes))},
+                       {"at_start", json::boolean(d.listed > 0 && d.damages[0].position == FILE_HEADER_SIZE)},
+                       {"places", json::array(places)}});
+}
+
 // The summary's numbers, as the tool prints them, with each channel's
 // frames and time from the profile.
 std::string summary_json(const channel_stats_table& report) {
@@ -305,10 +321,15 @@ int page_open(const char* log_name, int max_buckets) {
     clear_profile(profile, max_buckets);
     return end_run(run_outcome::read_error);
   }
+  // A log whose start is damaged is still a log: the walk found its frames
+  // after the damage.
+  bool damaged_start = profile.damage.listed > 0 && profile.damage.damages[0].position == FILE_HEADER_SIZE;
+  log_verdict judged = damaged_start ? log_verdict::sonar_log : judge_log_start(start, got);
   std::string verdict = json::object(
-      {{"kind", json::quoted(verdict_code(judge_log_start(start, got)))},
-       {"message", json::quoted(verdict_message(start, got))}});
+      {{"kind", json::quoted(verdict_code(judged))},
+       {"message", json::quoted(damaged_start ? "" : verdict_message(start, got))}});
   return end_run(run_outcome::done, {{"verdict", verdict},
+                                     {"damage", damage_json()},
                                      {"summary", summary_json(report)},
                                      {"profile", profile_json()}});
 }

@@ -42,7 +42,13 @@ PAGE_EXPORT const char* page_answer();
 ///       "max_depth_m", "zero_depth_count", "min_speed", "max_speed"}, and
 ///       from the profile "frames", "first_ms" and "last_ms" (null for a
 ///       channel above 5);
-///   "profile": the profile's layout (below).
+///   "profile": the profile's layout (below);
+///   "damage": {"count", "bytes", "at_start", "places": [{"position",
+///       "bytes", "at_ms"}]}: the bytes the walk skipped because they hold
+///       no frame, in how many places, whether the first is at the log's
+///       start, and the first places (at most 256): where each lies in the
+///       file and, as the time of the last frame before it, on the time
+///       axis. A log damaged at its start is judged a sonar log.
 /// The profile stays until the next page_open or page_zoom.
 PAGE_EXPORT int page_open(const char* log_name, int max_buckets);
 

@@ -18,6 +18,7 @@ const CHART_COLOURS = {
   grid: "rgba(0, 0, 0, 0.07)",
   pick: "rgba(255, 196, 0, 0.28)",
   pick_edge: "#9a6b00",
+  damage: "rgb(200, 30, 30)",
 };
 // The strip at the foot of a chart where missing depth is shown.
 const MISSING_STRIP = 14;
@@ -33,6 +34,7 @@ const chart_state = {
   on_pick: null,  // called with (from, to, chart) when a drag ends
   on_hover: null, // called with the axis value under the pointer, or null when it leaves
   drag: null,     // {chart, from, to} while a drag goes on
+  damage_ms: [],  // where the walk skipped damaged bytes, on the axis
 };
 
 // Round numbers for the ticks of an axis from lo to hi: about `count` steps
@@ -120,6 +122,32 @@ function show_charts(container, channels, axis, x_span, on_pick, on_hover) {
 function set_chart_pick(pick_of) {
   chart_state.pick_of = pick_of;
   redraw_charts();
+}
+
+// Marks the places of damage, given on the axis.
+function set_damage_marks(times) {
+  chart_state.damage_ms = times;
+  redraw_charts();
+}
+
+// A dashed red line across the chart at each place of damage.
+function draw_damage_marks(g, area, chart) {
+  const axis = chart_state.axis;
+  chart.drawn.damage = [];
+  g.save();
+  g.strokeStyle = CHART_COLOURS.damage;
+  g.lineWidth = 1.5;
+  g.setLineDash([4, 3]);
+  for (const ms of chart_state.damage_ms) {
+    if (ms < axis.min || ms > axis.max) continue;
+    const x = Math.round(axis_to_x(area, ms)) + 0.5;
+    chart.drawn.damage.push(x);
+    g.beginPath();
+    g.moveTo(x, area.y);
+    g.lineTo(x, area.y + area.h);
+    g.stroke();
+  }
+  g.restore();
 }
 
 // Dims the charts of the channels that the letters drop.
@@ -262,6 +290,8 @@ function draw_chart(chart) {
     g.fillRect(x, top, w, Math.max(1.5, speed_y(b.min_speed[i]) - top));
   }
   g.restore();
+
+  draw_damage_marks(g, area, chart);
 
   // The picked part, or the part being dragged: a band with strong edges.
   const drag = chart_state.drag;

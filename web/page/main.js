@@ -121,7 +121,7 @@ function forget_log() {
   Object.assign(page, { file: null, log: null, view: null, key: "", selection: null, plan: null,
                         saving: false });
   for (const id of ["summary-section", "chart-section", "cut-section", "run-text", "verdict",
-                    "confirm", "warning"]) {
+                    "damage", "confirm", "warning"]) {
     $(id).hidden = true;
   }
   $("plan").textContent = "";
@@ -155,8 +155,10 @@ async function open_log(file) {
     return;
   }
   const verdict = answer.answer.verdict;
-  page.log = { text: answer.text, profile: answer.profile, verdict, summary: answer.answer.summary };
+  page.log = { text: answer.text, profile: answer.profile, verdict, summary: answer.answer.summary,
+               damage: answer.answer.damage };
   show_verdict(verdict);
+  show_damage(page.log.damage);
   page.view = { profile: answer.profile, bounds: null, note: "" };
   show_track($("track-panel"), answer.profile);
   show_view();
@@ -183,6 +185,22 @@ function show_verdict(verdict) {
   document.body.dataset.verdict = verdict.kind;
 }
 
+// What the walk skipped in a damaged log, at the top of the page: how much,
+// in how many places and when the first lies; the charts mark each place.
+function show_damage(damage) {
+  const notice = $("damage");
+  notice.hidden = damage.count === 0;
+  document.body.dataset.damage = String(damage.count);
+  if (damage.count === 0) return;
+  const first = damage.places[0];
+  const where = damage.at_start ? "the first is at the very start of the log"
+                                : "the first lies at " + format_clock(first.at_ms, true) + " into the log";
+  notice.textContent = "This log is damaged: " + format_count(damage.bytes) + " bytes that hold no frame " +
+      "were skipped, in " + format_count(damage.count) + (damage.count === 1 ? " place" : " places") +
+      "; " + where + ". Everything else is shown, and a copy saved from here is a repaired log " +
+      "with every whole frame found.";
+}
+
 // --- The charts and the track -------------------------------------------------------
 
 // Round steps of the time axis, in ms.
@@ -202,6 +220,7 @@ function show_view() {
   show_charts($("charts"), channels, time_axis(page.view.profile, page.view.bounds),
               (b, i) => [b.first_time[i], b.end_time[i]], picked_on_chart, set_track_moment);
   set_dropped_letters(dropped_letters());
+  set_damage_marks(page.log.damage.places.map((place) => place.at_ms));
   draw_pick();
 }
 

@@ -178,6 +178,17 @@ function make_logs() {
   // A log that ends inside a frame's data.
   fs.writeFileSync(path.join(logs, "cut_short.sl2"),
                    fs.readFileSync(path.join(logs, "trip.sl2")).subarray(0, 50000));
+  // Damaged copies of the trip: 600 zero bytes in its middle, and its
+  // start zeroed over the file header and the first frame's header.
+  const trip = fs.readFileSync(path.join(logs, "trip.sl2"));
+  const damaged = Buffer.from(trip);
+  let header = 8;
+  while (header < 1500000) header += 144 + trip.readUInt16LE(header + 34);
+  damaged.fill(0, header - 300, header + 300);
+  fs.writeFileSync(path.join(logs, "damaged.sl2"), damaged);
+  const damaged_start = Buffer.from(trip);
+  damaged_start.fill(0, 0, 100);
+  fs.writeFileSync(path.join(logs, "damaged_start.sl2"), damaged_start);
   // Long enough to read that a Cancel is seen to stop it, and longer than
   // the buffers of a copy that streams to a file.
   generate("long.sl2", "40M", []);
@@ -348,6 +359,9 @@ const CASES = [
   { log: "photo.png", range: ["0", "-1"], letters: "",
     verdict: NOT_A_LOG + "its format number is 20617, where a sonar log has 1, 2 or 3." },
   { log: "cut_short.sl2", range: ["0", "-1"], letters: "" },
+  // Damaged logs: the copy is the tool's repaired log.
+  { log: "damaged.sl2", time: ["0", ""], letters: "" },
+  { log: "damaged_start.sl2", time: ["0:10", ""], letters: "s" },
   // Longer than one slice of the page's reads: the walks go on across
   // slices.
   { log: "long.sl2", range: ["1000", "-1"], letters: "" },
@@ -935,6 +949,34 @@ async function check_drop(page) {
                      native(["survey.bin"]).stdout, "the summary of a dropped log");
 }
 
+// A damaged log says so at the top, in the numbers of the tool's lines,
+// and each chart marks where the damage lies; a log damaged at its start
+// is no "not a sonar log".
+async function check_damaged(page) {
+  const seen = [];
+  for (const [log, at_start] of [["damaged.sl2", false], ["damaged_start.sl2", true]]) {
+    const shown = await open_in_page(page, log);
+    const summary = native([log]).stdout;
+    assert.strictEqual(shown, summary);
+    const skips = [...summary.matchAll(/^Skipped (\d+) damaged bytes at offset (\d+)$/gm)];
+    assert.strictEqual(skips.length, 1, log + ": the tool's lines " + summary);
+    const bytes = Number(skips[0][1]);
+    const state = await page.evaluate(() => ({
+      notice: document.getElementById("damage").hidden ? "" : document.getElementById("damage").textContent,
+      verdict: document.getElementById("verdict").hidden,
+      marks: chart_state.charts.map((chart) => chart.drawn.damage.length) }));
+    const where = at_start ? "the first is at the very start of the log"
+                           : "the first lies at 0:00:";
+    assert.ok(state.notice.startsWith("This log is damaged: " + bytes.toLocaleString("en-US") +
+                                      " bytes that hold no frame were skipped, in 1 place; " + where),
+              log + ": " + state.notice);
+    assert.strictEqual(state.verdict, true, log + ": a verdict is shown");
+    if (!at_start) assert.ok(state.marks.every((n) => n === 1), log + ": marks " + state.marks);
+    seen.push(log + " skipped " + bytes + " bytes at " + skips[0][2]);
+  }
+  return seen.join("; ");
+}
+
 // A log of the newer format: its summary shows, with what the page says
 // of it, and no copy is offered.
 async function check_newer_format(page) {
@@ -985,6 +1027,7 @@ async function main() {
     }
     await row("streamed: a write that fails", () => failed_write(browser, page, served_url));
     await row("newer format: no copy offered", () => check_newer_format(page));
+    await row("a damaged log: the notice and the marks", () => check_damaged(page));
     await row("double click saves once", () => check_double_click(browser, page));
     await row("Enter plans and never saves", () => check_enter(page));
     await row("a change marks the plan pending", () => check_pending(page));
