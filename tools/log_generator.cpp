@@ -6,8 +6,12 @@
 #include "sonarlog/byte_order.h"
 #include "sonarlog/frame_header.h"
 #include "tools/boat_track.h"
+#include "tools/echo_picture.h"
 #include "tools/plain_math.h"
 #include "tools/seeded_random.h"
+
+// Every value is computed as plain_math.h says, so that a seed gives the
+// same bytes on every host.
 
 namespace logtrim {
 
@@ -23,15 +27,6 @@ std::uint16_t packet_size_for(std::uint16_t channel) {
 std::uint8_t frequency_code_for(std::uint16_t channel) {
   static const std::uint8_t CODE[CHANNEL_COUNT] = {0, 1, 7, 8, 8, 8};
   return channel < CHANNEL_COUNT ? CODE[channel] : 0;
-}
-
-// The displayed range: from the surface down to the first of the
-// recorder's steps below the bottom, so that the bottom lies inside the
-// echo picture, never on its last sample.
-float lower_limit_for(double depth) {
-  for (double step : {20.0, 40.0, 60.0, 80.0})
-    if (depth < step) return static_cast<float>(step);
-  return 100;
 }
 
 // Recorders start a log wherever the unit's clock and each channel's frame
@@ -59,23 +54,6 @@ std::uint64_t next_traditional_ping(std::uint64_t ping, random_source& r) {
   }
 }
 
-// An echo picture of the water column from the surface to the lower limit:
-// faint noise, a strong return at the bottom fading below it.
-void fill_echoes(unsigned char* data, std::size_t size, double depth, double lower_limit,
-                 random_source& r) {
-  std::size_t bottom = depth > 0 ? static_cast<std::size_t>(depth / lower_limit * size) : size;
-  std::uint64_t noise = 0;
-  for (std::size_t i = 0; i < size; ++i) {
-    if (i % 8 == 0) noise = next_random(r);
-    unsigned level = static_cast<unsigned>(noise >> (8 * (i % 8))) & 0x1F;
-    if (i >= bottom) {
-      std::size_t below = i - bottom;
-      level += below < 200 ? 220 - static_cast<unsigned>(below) : 20;
-    }
-    data[i] = static_cast<unsigned char>(std::min(level, 255u));
-  }
-}
-
 }  // namespace
 
 int write_generated_log(std::FILE* out, const generator_settings& settings) {
@@ -83,6 +61,7 @@ int write_generated_log(std::FILE* out, const generator_settings& settings) {
   random_source track{settings.seed ^ 0x747261636b000000ULL};
   random_source echoes{settings.seed ^ 0x6563686f00000000ULL};
   random_source schedule{settings.seed ^ 0x70696e6700000000ULL};
+  random_source scene_random{settings.seed ^ 0x7363656e65000000ULL};
 
   unsigned char file_header_bytes[FILE_HEADER_SIZE] = {};
   store_u16le(file_header_bytes + 0, GENERATED_FORMAT);
@@ -107,6 +86,7 @@ int write_generated_log(std::FILE* out, const generator_settings& settings) {
     if (is_traditional(settings.channels[i])) channels[i].next_ping = traditional_seen++ % 2;
   }
 
+  echo_scene scene;
   std::uint64_t position = FILE_HEADER_SIZE;
   std::uint32_t offset_table[CHANNEL_COUNT] = {};
   std::uint16_t previous_block_size = 0;
@@ -119,7 +99,10 @@ int write_generated_log(std::FILE* out, const generator_settings& settings) {
       move_boat(boat, interval / 1000.0, sounding, track);
       milliseconds += interval;
     }
-    float lower_limit = lower_limit_for(boat.depth.value);
+    // Every channel draws the bottom at the depth that the header records,
+    // and shows a range that suits it.
+    float depth = static_cast<float>(boat.depth.value);
+    advance_scene(scene, depth, scene_random);
     std::uint32_t frame_time = milliseconds;
     for (std::size_t i = 0; i < channels.size(); ++i) {
       std::uint16_t channel = settings.channels[i];
@@ -141,15 +124,15 @@ int write_generated_log(std::FILE* out, const generator_settings& settings) {
       h.channel = channel;
       h.frame_index = settings.lockstep ? static_cast<std::uint32_t>(ping) : state.frame_index++;
       // Now and then the sounder loses the bottom and records no depth.
-      h.water_depth = next_random(sounding) % 250 == 0 ? 0.0f
-                                                       : static_cast<float>(boat.depth.value);
+      h.water_depth = next_random(sounding) % 250 == 0 ? 0.0f : depth;
       h.speed = static_cast<float>(boat.speed.value);
       h.time_ms = frame_time;
       encode_frame_header(h, header_bytes);
 
       namespace r = recorded_field;
-      store_f32le(header_bytes + r::UPPER_LIMIT, 0.0f);
-      store_f32le(header_bytes + r::LOWER_LIMIT, lower_limit);
+      echo_range range = echo_range_for(channel, depth);
+      store_f32le(header_bytes + r::UPPER_LIMIT, range.upper);
+      store_f32le(header_bytes + r::LOWER_LIMIT, range.lower);
       header_bytes[r::FREQUENCY] = frequency_code_for(channel);
       store_u32le(header_bytes + r::UNIT_CLOCK, settings.no_unit_clock ? 0xFFFFFFFF : frame_time);
       store_f32le(header_bytes + r::TEMPERATURE, static_cast<float>(boat.temperature.value));
@@ -159,7 +142,7 @@ int write_generated_log(std::FILE* out, const generator_settings& settings) {
       store_f32le(header_bytes + r::HEADING,
                   static_cast<float>(wrapped_angle(boat.course + boat.leeway.value)));
 
-      fill_echoes(data, h.packet_size, h.water_depth, lower_limit, echoes);
+      draw_echoes(data, h.packet_size, channel, range, scene, echoes);
       if (std::fwrite(header_bytes, 1, sizeof header_bytes, out) != sizeof header_bytes ||
           std::fwrite(data, 1, h.packet_size, out) != h.packet_size)
         return 0;
