@@ -157,8 +157,8 @@ TEST(echo_picture, fish_come_and_go_over_consecutive_pings) {
   for (const sounding& s : soundings(log)) {
     if (s.depth == 0) continue;
     bool fish = false;
-    for (std::size_t i = first_sample_from(s, 1.2); i < first_sample_from(s, 0.85 * s.depth); ++i)
-      fish |= s.data[i] >= 100;
+    std::size_t water_end = first_sample_from(s, 0.85 * s.depth);
+    for (std::size_t i = first_sample_from(s, 1.2); i < water_end; ++i) fish |= s.data[i] >= 100;
     if (fish) {
       ++run;
     } else if (run > 0) {

@@ -23,7 +23,7 @@ namespace {
 
 using test::bytes;
 
-constexpr std::uint64_t GOLDEN_FINGERPRINT = 0x7646f54c7194af1b;
+constexpr std::uint64_t GOLDEN_FINGERPRINT = 0x53198ba550eda4ac;
 
 bytes generate(const generator_settings& settings) {
   test::write_capture capture = test::capture_stream();

@@ -18,8 +18,10 @@ constexpr double FISH_HALF_THICKNESS = 0.25;
 constexpr double FISH_ARC_RISE = 0.6;
 // Fish swim above the bottom's echo; deeper ones are lost in it.
 constexpr double FISH_CEILING = 0.85;
-// The side-scan bottom's ripples: their length in feet of slant range.
+// The side-scan bottom's ripples: their length in feet of slant range,
+// and one turn of their phase in fixed point.
 constexpr double RIPPLE_LENGTH = 3.0;
+constexpr double RIPPLE_TURN = 4294967296.0;
 // A rock's shadow is this many times as long as the rock.
 constexpr double SHADOW_LENGTH = 2.0;
 
@@ -71,11 +73,28 @@ void fill_noise(unsigned char* data, std::size_t size, random_source& r) {
   }
 }
 
-// A triangle wave of period 1 between -1 and 1, for t >= 0.
-double triangle(double t) {
-  double f = t - static_cast<double>(static_cast<std::uint64_t>(t));
-  double d = f - 0.5;
-  return 4 * (d < 0 ? -d : d) - 1;
+// The long runs of samples (the bottom, the weed) are shaded in fixed
+// point: a level that changes linearly from sample to sample, from a
+// start and a step computed once in doubles. Integers keep the many
+// samples cheap, and the same on every host as the doubles are.
+constexpr int LEVEL_FRACTION_BITS = 16;
+
+std::int64_t fixed_level(double level) {
+  return static_cast<std::int64_t>(level * (1 << LEVEL_FRACTION_BITS));
+}
+
+unsigned char clamped_byte(std::int64_t level) {
+  return static_cast<unsigned char>(level < 0 ? 0 : level > 255 ? 255 : level);
+}
+
+// Samples [from, to) become the level `start` at `from`, changing by
+// `per_sample`, plus their own noise under `grain`.
+void shade_linear(unsigned char* data, std::size_t from, std::size_t to, double start,
+                  double per_sample, unsigned grain) {
+  std::int64_t level = fixed_level(start);
+  std::int64_t change = fixed_level(per_sample);
+  for (std::size_t i = from; i < to; ++i, level += change)
+    data[i] = clamped_byte((level >> LEVEL_FRACTION_BITS) + (data[i] & grain));
 }
 
 // How far through its pings a target is: -1 at its first, 1 at its last.
@@ -99,10 +118,10 @@ void draw_down_looking(unsigned char* data, std::size_t size, echo_range range,
 
   if (scene.weed > 0) {
     double top = depth - scene.weed;
-    for (std::size_t i = first_sample(range, size, top, false); i < bottom; ++i) {
-      double x = range.upper + static_cast<double>(i) * step;
-      data[i] = level_byte(data[i] + 40 + 60 * (x - top) / scene.weed);
-    }
+    std::size_t from = first_sample(range, size, top, false);
+    double per_foot = 60 / scene.weed;
+    shade_linear(data, from, bottom, 40 + per_foot * (sample_at(range, from, size) - top),
+                 per_foot * step, 0xFF);
   }
 
   for (const fish_target& f : scene.fish) {
@@ -121,21 +140,19 @@ void draw_down_looking(unsigned char* data, std::size_t size, echo_range range,
   }
 
   // The bottom: a hard first return, then a fade over about a quarter of
-  // the depth, with grain.
+  // the depth down to a faint floor, with grain.
+  double hard = scene.hardness;
   double fade_length = 0.25 * depth + 2;
-  for (std::size_t i = bottom; i < size; ++i) {
-    double below = range.upper + static_cast<double>(i) * step - depth;
-    if (below < 0) below = 0;
-    double level;
-    if (below < HARD_BOTTOM) {
-      level = 235 - 50 * below / HARD_BOTTOM;
-    } else {
-      double fade = (below - HARD_BOTTOM) / fade_length;
-      level = fade < 1 ? 185 * (1 - fade) : 0;
-      if (level < 25) level = 25;
-    }
-    data[i] = level_byte(scene.hardness * level + (data[i] & 0x1F));
-  }
+  std::size_t hard_end = first_sample(range, size, depth + HARD_BOTTOM, false);
+  std::size_t fade_end =
+      first_sample(range, size, depth + HARD_BOTTOM + fade_length * (1 - 25.0 / 185), false);
+  auto below = [&](std::size_t i) { return sample_at(range, i, size) - depth; };
+  shade_linear(data, bottom, hard_end, hard * (235 - 50 * below(bottom) / HARD_BOTTOM),
+               -hard * 50 * step / HARD_BOTTOM, 0x1F);
+  shade_linear(data, hard_end, fade_end,
+               hard * 185 * (1 - (below(hard_end) - HARD_BOTTOM) / fade_length),
+               -hard * 185 * step / fade_length, 0x1F);
+  shade_linear(data, fade_end, size, hard * 25, 0, 0x1F);
 }
 
 void draw_side_scan(unsigned char* data, std::size_t size, echo_range range,
@@ -147,29 +164,56 @@ void draw_side_scan(unsigned char* data, std::size_t size, echo_range range,
   std::size_t zero = first_sample(range, size, 0, false);
   double step = (static_cast<double>(range.lower) - range.upper) / static_cast<double>(size);
 
-  for (std::size_t i = 0; i < size; ++i) {
-    unsigned grain = data[i];
-    if (i >= band_from && i < band_to) {
-      // The water under the boat; the ring beside 0.
-      bool ring = i == zero || i + 1 == zero;
-      data[i] = static_cast<unsigned char>(ring ? 100 + (grain & 0x1F) : grain & 0x07);
-      continue;
-    }
-    double x = range.upper + static_cast<double>(i) * step;
+  // The water under the boat, and the ring beside 0.
+  for (std::size_t i = band_from; i < band_to; ++i) {
+    bool ring = i == zero || i + 1 == zero;
+    data[i] = static_cast<unsigned char>(ring ? 100 + (data[i] & 0x1F) : data[i] & 0x07);
+  }
+
+  // The bottom on either side, fading from the band's edge out to the
+  // range's end, with ripples across it and grain. The ripple's phase is a
+  // u32 fraction of a turn, so that it wraps by itself.
+  double per_foot_out = reach > depth ? scene.hardness * 140 / (reach - depth) : 0;
+  auto shade = [&](std::size_t from, std::size_t to, double direction) {
+    if (from >= to) return;
+    double x = sample_at(range, from, size);
     double slant = x < 0 ? -x : x;
-    double out = reach > depth ? (slant - depth) / (reach - depth) : 0;
-    if (out < 0) out = 0;
-    double level = scene.hardness * (200 - 140 * out) +
-                   20 * triangle(slant / RIPPLE_LENGTH + scene.ripple_phase) + (grain & 0x1F);
-    for (const rock_target& rock : scene.rocks) {
-      if (rock.pings == 0 || (rock.range < 0) != (x < 0)) continue;
-      double near = rock.range < 0 ? -rock.range : rock.range;
-      if (slant >= near && slant < near + rock.size)
-        level = 240 + (grain & 0x0F);
-      else if (slant >= near + rock.size && slant < near + rock.size * (1 + SHADOW_LENGTH))
-        level = level / 8;
+    std::int64_t level = fixed_level(scene.hardness * 200 - per_foot_out * (slant - depth));
+    std::int64_t change = fixed_level(-per_foot_out * step * direction);
+    double turns = slant / RIPPLE_LENGTH + scene.ripple_phase;
+    double fraction = turns - static_cast<double>(static_cast<std::int64_t>(turns));
+    auto ripple = static_cast<std::uint32_t>(fraction * RIPPLE_TURN);
+    auto ripple_step = static_cast<std::uint32_t>(
+        static_cast<std::int64_t>(step / RIPPLE_LENGTH * RIPPLE_TURN * direction));
+    for (std::size_t i = from; i < to; ++i, level += change, ripple += ripple_step) {
+      // A triangle wave from -20 to 20 over one turn.
+      std::int64_t off_half = static_cast<std::int64_t>(ripple) - (std::int64_t{1} << 31);
+      std::int64_t wave = (((off_half < 0 ? -off_half : off_half) * 80) >> 32) - 20;
+      data[i] = clamped_byte((level >> LEVEL_FRACTION_BITS) + wave + (data[i] & 0x1F));
     }
-    data[i] = level_byte(level);
+  };
+  shade(0, band_from, -1);
+  shade(band_to, size, 1);
+
+  // Rocks: a bright return, and the shadow they cast farther out.
+  for (const rock_target& rock : scene.rocks) {
+    if (rock.pings == 0) continue;
+    double near = rock.range < 0 ? -rock.range : rock.range;
+    double far = near + rock.size;
+    double shadow_end = near + rock.size * (1 + SHADOW_LENGTH);
+    std::size_t bright_from, bright_to, shadow_from, shadow_to;
+    if (rock.range < 0) {
+      shadow_from = first_sample(range, size, -shadow_end, true);
+      bright_from = shadow_to = first_sample(range, size, -far, true);
+      bright_to = std::min(first_sample(range, size, -near, true), band_from);
+    } else {
+      bright_from = std::max(first_sample(range, size, near, false), band_to);
+      bright_to = shadow_from = first_sample(range, size, far, false);
+      shadow_to = first_sample(range, size, shadow_end, false);
+    }
+    for (std::size_t i = shadow_from; i < shadow_to; ++i) data[i] = data[i] / 8;
+    for (std::size_t i = bright_from; i < bright_to; ++i)
+      data[i] = static_cast<unsigned char>(240 + (data[i] & 0x0F));
   }
 }
 
