@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "sonarlog/byte_order.h"
+#include "sonarlog/newer_format.h"
+#include "support/newer_log_check.h"
 #include "support/streams.h"
 #include "tools/log_generator.h"
 
@@ -32,8 +34,25 @@ struct sounding {
   bytes data;
 };
 
+// The soundings of a log of either format. The newer format records no
+// depth in its later channels (2 to 5, 9): theirs is the depth of the
+// ping's channel 0.
 std::vector<sounding> soundings(const bytes& log) {
   std::vector<sounding> found;
+  if (load_u16le(log.data()) == NEWER_FORMAT) {
+    float ping_depth = 0;
+    for (const test::newer_frame& f : test::newer_frames(log)) {
+      const unsigned char* h = log.data() + f.position;
+      namespace n = newer_field;
+      float depth = load_f32le(h + n::WATER_DEPTH);
+      if (f.channel == 0) ping_depth = depth;
+      bool late = (f.channel >= 2 && f.channel <= 5) || f.channel == 9;
+      found.push_back({f.channel, load_f32le(h + n::UPPER_LIMIT), load_f32le(h + n::LOWER_LIMIT),
+                       late ? ping_depth : depth,
+                       bytes(h + f.header_size, h + f.size)});
+    }
+    return found;
+  }
   for (std::size_t at = FILE_HEADER_SIZE; log.size() - at >= FRAME_HEADER_SIZE;) {
     const unsigned char* h = log.data() + at;
     std::size_t packet_size = load_u16le(h + 34);
@@ -44,6 +63,13 @@ std::vector<sounding> soundings(const bytes& log) {
     at += FRAME_HEADER_SIZE + packet_size;
   }
   return found;
+}
+
+// Logs of both formats with the channels of one kind.
+std::vector<bytes> logs_of(std::uint64_t seed, std::vector<std::uint16_t> older,
+                           std::vector<std::uint16_t> newer) {
+  return {generate({.size = 3 << 20, .seed = seed, .channels = older}),
+          generate({.size = 3 << 20, .seed = seed, .channels = newer, .format = NEWER_FORMAT})};
 }
 
 // Where sample i of a sounding lies, feet: evenly from the upper limit
@@ -70,82 +96,85 @@ float step_below(float depth) {
 }
 
 TEST(echo_picture, down_looking_bottom_begins_at_the_recorded_depth) {
-  bytes log = generate({.size = 3 << 20, .seed = 21, .channels = {0, 1, 2, 8}});
-  std::vector<sounding> all = soundings(log);
-  ASSERT_GT(all.size(), 500u);
-  std::size_t checked = 0;
-  for (std::size_t k = 0; k < all.size(); ++k) {
-    const sounding& s = all[k];
-    if (s.depth == 0) continue;
-    SCOPED_TRACE(testing::Message() << "frame " << k << ", channel " << s.channel << ", depth "
-                                    << s.depth);
-    EXPECT_EQ(s.upper, 0);
-    EXPECT_EQ(s.lower, step_below(s.depth));
-    // The surface band.
-    EXPECT_GE(s.data[0], 200);
-    std::size_t bottom = first_sample_from(s, s.depth);
-    ASSERT_LT(bottom, s.data.size());
-    EXPECT_GE(s.data[bottom], 180);
-    // Nothing as bright as the bottom just above it: fish keep above it,
-    // weed is fainter.
-    for (std::size_t i = first_sample_from(s, 0.85 * s.depth); i < bottom; ++i)
-      ASSERT_LT(s.data[i], 150) << i;
-    // The water column is dark and faintly noisy.
-    bytes water(s.data.begin() + static_cast<std::ptrdiff_t>(first_sample_from(s, 1.2)),
-                s.data.begin() + static_cast<std::ptrdiff_t>(first_sample_from(s, 0.85 * s.depth)));
-    ASSERT_GT(water.size(), 10u);
-    EXPECT_GT(*std::max_element(water.begin(), water.end()), 0);
-    std::nth_element(water.begin(), water.begin() + water.size() / 2, water.end());
-    EXPECT_LE(water[water.size() / 2], 15);
-    // The bottom fades below its first return.
-    EXPECT_LT(s.data.back() + 30, s.data[bottom]);
-    ++checked;
+  for (const bytes& log : logs_of(21, {0, 1, 2, 8}, {0, 7, 8, 2})) {
+    std::vector<sounding> all = soundings(log);
+    ASSERT_GT(all.size(), 500u);
+    std::size_t checked = 0;
+    for (std::size_t k = 0; k < all.size(); ++k) {
+      const sounding& s = all[k];
+      if (s.depth == 0) continue;
+      SCOPED_TRACE(testing::Message() << "frame " << k << ", channel " << s.channel << ", depth "
+                                      << s.depth);
+      EXPECT_EQ(s.upper, 0);
+      EXPECT_EQ(s.lower, step_below(s.depth));
+      // The surface band.
+      EXPECT_GE(s.data[0], 200);
+      std::size_t bottom = first_sample_from(s, s.depth);
+      ASSERT_LT(bottom, s.data.size());
+      EXPECT_GE(s.data[bottom], 180);
+      // Nothing as bright as the bottom just above it: fish keep above it,
+      // weed is fainter.
+      for (std::size_t i = first_sample_from(s, 0.85 * s.depth); i < bottom; ++i)
+        ASSERT_LT(s.data[i], 150) << i;
+      // The water column is dark and faintly noisy.
+      auto water_from = static_cast<std::ptrdiff_t>(first_sample_from(s, 1.2));
+      auto water_to = static_cast<std::ptrdiff_t>(first_sample_from(s, 0.85 * s.depth));
+      bytes water(s.data.begin() + water_from, s.data.begin() + water_to);
+      ASSERT_GT(water.size(), 10u);
+      EXPECT_GT(*std::max_element(water.begin(), water.end()), 0);
+      std::nth_element(water.begin(), water.begin() + water.size() / 2, water.end());
+      EXPECT_LE(water[water.size() / 2], 15);
+      // The bottom fades below its first return.
+      EXPECT_LT(s.data.back() + 30, s.data[bottom]);
+      ++checked;
+    }
+    EXPECT_GT(checked, all.size() * 9 / 10);
   }
-  EXPECT_GT(checked, all.size() * 9 / 10);
 }
 
 TEST(echo_picture, side_scan_shows_the_water_under_the_boat_dark_and_the_bottom_beyond) {
-  bytes log = generate({.size = 3 << 20, .seed = 22, .channels = {3, 4, 5}});
-  std::vector<sounding> all = soundings(log);
-  ASSERT_GT(all.size(), 300u);
-  for (std::size_t k = 0; k < all.size(); ++k) {
-    const sounding& s = all[k];
-    if (s.depth == 0) continue;
-    SCOPED_TRACE(testing::Message() << "frame " << k << ", channel " << s.channel << ", depth "
-                                    << s.depth);
-    // 3 looks to port, 4 to starboard, 5 both ways, each twice the
-    // down-looking step out.
-    float reach = 2 * step_below(s.depth);
-    EXPECT_EQ(s.upper, s.channel == 4 ? 0 : -reach);
-    EXPECT_EQ(s.lower, s.channel == 3 ? 0 : reach);
-    std::size_t band_from = 0;
-    while (sample_at(s, band_from) <= -s.depth) ++band_from;
-    std::size_t band_to = first_sample_from(s, s.depth);
-    std::size_t zero = first_sample_from(s, 0);
-    ASSERT_LT(band_from, band_to);
-    for (std::size_t i = band_from; i < band_to; ++i) {
-      if (i == zero || i + 1 == zero)
-        ASSERT_GE(s.data[i], 100) << "the transducer's ring at " << i;
-      else
-        ASSERT_LE(s.data[i], 7) << i;
+  for (const bytes& log : logs_of(22, {3, 4, 5}, {0, 3, 4, 5})) {
+    std::vector<sounding> all = soundings(log);
+    ASSERT_GT(all.size(), 300u);
+    for (std::size_t k = 0; k < all.size(); ++k) {
+      const sounding& s = all[k];
+      if (s.depth == 0 || !(s.channel >= 3 && s.channel <= 5)) continue;
+      SCOPED_TRACE(testing::Message() << "frame " << k << ", channel " << s.channel << ", depth "
+                                      << s.depth);
+      // 3 looks to port, 4 to starboard, 5 both ways, each twice the
+      // down-looking step out.
+      float reach = 2 * step_below(s.depth);
+      EXPECT_EQ(s.upper, s.channel == 4 ? 0 : -reach);
+      EXPECT_EQ(s.lower, s.channel == 3 ? 0 : reach);
+      std::size_t band_from = 0;
+      while (sample_at(s, band_from) <= -s.depth) ++band_from;
+      std::size_t band_to = first_sample_from(s, s.depth);
+      std::size_t zero = first_sample_from(s, 0);
+      ASSERT_LT(band_from, band_to);
+      for (std::size_t i = band_from; i < band_to; ++i) {
+        if (i == zero || i + 1 == zero)
+          ASSERT_GE(s.data[i], 100) << "the transducer's ring at " << i;
+        else
+          ASSERT_LE(s.data[i], 7) << i;
+      }
+      // The bottom beyond the band: bright at its edge, fainter far out.
+      auto mean = [&](std::size_t from, std::size_t to) {
+        unsigned sum = 0;
+        for (std::size_t i = from; i < to; ++i) sum += s.data[i];
+        return sum / double(to - from);
+      };
+      std::size_t fifth = (s.data.size() - (band_to - band_from)) / (s.channel == 5 ? 10 : 5);
+      if (band_from > 0) {  // port: its far end first
+        EXPECT_GE(s.data[band_from - 1], 130);
+        EXPECT_GT(mean(band_from - fifth, band_from), mean(0, fifth) + 40);
+      }
+      if (band_to < s.data.size()) {  // starboard: its far end last
+        EXPECT_GE(s.data[band_to], 130);
+        EXPECT_GT(mean(band_to, band_to + fifth), mean(s.data.size() - fifth, s.data.size()) + 40);
+      }
+      EXPECT_EQ(band_from > 0, s.channel != 4);
+      EXPECT_EQ(band_to < s.data.size(), s.channel != 3);
     }
-    // The bottom beyond the band: bright at its edge, fainter far out.
-    auto mean = [&](std::size_t from, std::size_t to) {
-      unsigned sum = 0;
-      for (std::size_t i = from; i < to; ++i) sum += s.data[i];
-      return sum / double(to - from);
-    };
-    std::size_t fifth = (s.data.size() - (band_to - band_from)) / (s.channel == 5 ? 10 : 5);
-    if (band_from > 0) {  // port: its far end first
-      EXPECT_GE(s.data[band_from - 1], 130);
-      EXPECT_GT(mean(band_from - fifth, band_from), mean(0, fifth) + 40);
-    }
-    if (band_to < s.data.size()) {  // starboard: its far end last
-      EXPECT_GE(s.data[band_to], 130);
-      EXPECT_GT(mean(band_to, band_to + fifth), mean(s.data.size() - fifth, s.data.size()) + 40);
-    }
-    EXPECT_EQ(band_from > 0, s.channel != 4);
-    EXPECT_EQ(band_to < s.data.size(), s.channel != 3);
   }
 }
 

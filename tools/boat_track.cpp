@@ -26,6 +26,13 @@ void drift(drifting& d, double low, double high, double max_slope, random_source
   }
 }
 
+// On along the course at the present speed.
+void go_ahead(boat_state& boat, double seconds) {
+  double metres = boat.speed.value * METRES_PER_SECOND_PER_KNOT * seconds * MERCATOR_SCALE;
+  boat.easting += metres * sine(boat.course);
+  boat.northing += metres * cosine(boat.course);
+}
+
 }  // namespace
 
 void start_boat(boat_state& boat, random_source& track) {
@@ -43,9 +50,13 @@ void move_boat(boat_state& boat, double seconds, random_source& sounding,
   drift(boat.turn, -0.05, 0.05, 0.002, track);
   drift(boat.leeway, -0.15, 0.15, 0.001, track);
   boat.course = wrapped_angle(boat.course + boat.turn.value * seconds);
-  double metres = boat.speed.value * METRES_PER_SECOND_PER_KNOT * seconds * MERCATOR_SCALE;
-  boat.easting += metres * sine(boat.course);
-  boat.northing += metres * cosine(boat.course);
+  go_ahead(boat, seconds);
+}
+
+boat_state boat_after(const boat_state& boat, double seconds) {
+  boat_state later = boat;
+  go_ahead(later, seconds);
+  return later;
 }
 
 }  // namespace logtrim

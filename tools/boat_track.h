@@ -34,4 +34,8 @@ void start_boat(boat_state& boat, random_source& track);
 void move_boat(boat_state& boat, double seconds, random_source& sounding,
                random_source& track);
 
+/// The boat `seconds` later on its present course and speed, with nothing
+/// drifting: where it is when a later channel of the same ping sounds.
+[[nodiscard]] boat_state boat_after(const boat_state& boat, double seconds);
+
 }  // namespace logtrim

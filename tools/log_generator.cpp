@@ -7,6 +7,7 @@
 #include "sonarlog/frame_header.h"
 #include "tools/boat_track.h"
 #include "tools/echo_picture.h"
+#include "tools/newer_log_generator.h"
 #include "tools/plain_math.h"
 #include "tools/seeded_random.h"
 
@@ -54,9 +55,9 @@ std::uint64_t next_traditional_ping(std::uint64_t ping, random_source& r) {
   }
 }
 
-}  // namespace
-
-int write_generated_log(std::FILE* out, const generator_settings& settings) {
+// The older format: channels sound ping by ping in the order of `recorded`.
+int write_older_log(std::FILE* out, const generator_settings& settings,
+                    const std::vector<std::uint16_t>& recorded) {
   random_source sounding{settings.seed};
   random_source track{settings.seed ^ 0x747261636b000000ULL};
   random_source echoes{settings.seed ^ 0x6563686f00000000ULL};
@@ -77,13 +78,13 @@ int write_generated_log(std::FILE* out, const generator_settings& settings) {
   std::uint32_t milliseconds = settings.start_time_ms.value_or(
       static_cast<std::uint32_t>(next_random(schedule) % START_TIME_SPAN_MS));
 
-  std::vector<channel_state> channels(settings.channels.size());
+  std::vector<channel_state> channels(recorded.size());
   std::uint64_t traditional_seen = 0;
   for (std::size_t i = 0; i < channels.size(); ++i) {
     if (!settings.indices_from_zero && !settings.lockstep)
       channels[i].frame_index = static_cast<std::uint32_t>(next_random(schedule) % START_INDEX_SPAN);
     // The traditional channels take turns from the first pings on.
-    if (is_traditional(settings.channels[i])) channels[i].next_ping = traditional_seen++ % 2;
+    if (is_traditional(recorded[i])) channels[i].next_ping = traditional_seen++ % 2;
   }
 
   echo_scene scene;
@@ -93,7 +94,7 @@ int write_generated_log(std::FILE* out, const generator_settings& settings) {
   unsigned char header_bytes[FRAME_HEADER_SIZE];
   unsigned char data[MAX_PACKET_SIZE];
 
-  for (std::uint64_t ping = 0; !settings.channels.empty(); ++ping) {
+  for (std::uint64_t ping = 0; !recorded.empty(); ++ping) {
     if (ping > 0) {
       std::uint32_t interval = 60 + static_cast<std::uint32_t>(next_random(track) % 21);
       move_boat(boat, interval / 1000.0, sounding, track);
@@ -105,7 +106,7 @@ int write_generated_log(std::FILE* out, const generator_settings& settings) {
     advance_scene(scene, depth, scene_random);
     std::uint32_t frame_time = milliseconds;
     for (std::size_t i = 0; i < channels.size(); ++i) {
-      std::uint16_t channel = settings.channels[i];
+      std::uint16_t channel = recorded[i];
       channel_state& state = channels[i];
       if (!settings.lockstep && is_traditional(channel)) {
         if (ping < state.next_ping) continue;
@@ -156,6 +157,17 @@ int write_generated_log(std::FILE* out, const generator_settings& settings) {
     if (static_cast<std::int32_t>(frame_time - milliseconds) > 0) milliseconds = frame_time;
   }
   return 1;
+}
+
+}  // namespace
+
+int write_generated_log(std::FILE* out, const generator_settings& settings) {
+  if (settings.format == NEWER_FORMAT) {
+    return write_newer_generated_log(
+        out, settings, settings.channels.empty() ? NEWER_DEFAULT_CHANNELS : settings.channels);
+  }
+  return write_older_log(out, settings,
+                         settings.channels.empty() ? OLDER_DEFAULT_CHANNELS : settings.channels);
 }
 
 }  // namespace logtrim
