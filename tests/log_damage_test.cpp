@@ -157,7 +157,8 @@ void check_damage_cases(const bytes& clean) {
       for (auto [from, by] : c.shifts)
         if (k >= from) shift += by;
       const frame_extent& f = log.frames[k];
-      expected_found.push_back({f.position + static_cast<std::uint64_t>(shift), f.size, f.position});
+      auto moved = static_cast<std::uint64_t>(static_cast<std::int64_t>(f.position) + shift);
+      expected_found.push_back({moved, f.size, f.position});
     }
     std::vector<found_frame> found = found_frames(log, c.damages);
     ASSERT_EQ(found.size(), expected_found.size());
@@ -266,7 +267,8 @@ TEST(check_damages, refuses_damages_past_the_end_or_overlapping) {
       {{{k::zero, 100, 0}}, "zero at 100: no bytes"},
       {{{k::zero, log.size - 10, 11}}, "zero at " + std::to_string(log.size - 10) +
                                            " of 11 bytes: past the log's end at " + end},
-      {{{k::remove, log.size, 1}}, "remove at " + end + " of 1 bytes: past the log's end at " + end},
+      {{{k::remove, log.size, 1}},
+       "remove at " + end + " of 1 bytes: past the log's end at " + end},
       {{{k::insert, log.size + 1, 1}},
        "insert at " + std::to_string(log.size + 1) + " of 1 bytes: past the log's end at " + end},
       {{{k::start, 0, log.size + 1}},
@@ -309,8 +311,10 @@ TEST(read_clean_log, refuses_logs_that_are_not_clean) {
       {stray, "the frame at " + std::to_string(older.size()) + " is cut off"},
       {cut, "the frame at " + std::to_string(test::newer_frames(newer).back().position) +
                 " is cut off"},
-      {with(older, second, 5, 4), "the frame at " + std::to_string(second) + " holds 5 as its position"},
-      {with(newer, 8 + newer_field::FRAME_SIZE, 167, 2), "the frame at 8 is of 167 bytes, less than its header"},
+      {with(older, second, 5, 4),
+       "the frame at " + std::to_string(second) + " holds 5 as its position"},
+      {with(newer, 8 + newer_field::FRAME_SIZE, 167, 2),
+       "the frame at 8 is of 167 bytes, less than its header"},
   };
   for (const auto& row : rows) EXPECT_EQ(read_clean(row.log, log), row.fault);
   EXPECT_EQ(read_clean(bytes(older.begin(), older.begin() + 8), log), "");

@@ -42,7 +42,9 @@ std::uint64_t begins_at(const damage& d, const clean_log& log) {
 
 // The clean bytes a damage covers: none for an insertion or the tail,
 // which add bytes at one place.
-bool adds_bytes(damage_kind kind) { return kind == damage_kind::insert || kind == damage_kind::tail; }
+bool adds_bytes(damage_kind kind) {
+  return kind == damage_kind::insert || kind == damage_kind::tail;
+}
 
 std::uint64_t ends_at(const damage& d, const clean_log& log) {
   return begins_at(d, log) + (adds_bytes(d.kind) ? 0 : d.length);
@@ -82,7 +84,7 @@ std::string write_filler(std::FILE* out, std::uint64_t count, bool random, std::
   random_source r{seed};
   std::uint64_t bits = 0;
   for (std::uint64_t done = 0; done < count;) {
-    std::size_t part = static_cast<std::size_t>(std::min<std::uint64_t>(count - done, sizeof block));
+    auto part = static_cast<std::size_t>(std::min<std::uint64_t>(count - done, sizeof block));
     for (std::size_t i = 0; i < part; ++i, ++done) {
       if (done % 8 == 0) bits = random ? next_random(r) : 0;
       block[i] = static_cast<unsigned char>(bits >> (8 * (done % 8)));
@@ -124,7 +126,8 @@ std::string read_clean_log(std::FILE* in, clean_log& log) {
       f.header_size = FRAME_HEADER_SIZE;
       f.size = FRAME_HEADER_SIZE + load_u16le(head + frame_field::PACKET_SIZE);
     }
-    std::uint32_t field = load_u32le(head + frame_field::FRAME_OFFSET);
+    std::size_t own_position = newer ? newer_field::FRAME_OFFSET : frame_field::FRAME_OFFSET;
+    std::uint32_t field = load_u32le(head + own_position);
     if (field != static_cast<std::uint32_t>(position))
       return at + " holds " + std::to_string(field) + " as its position";
     if (!skip_bytes(in, f.size - got))

@@ -60,7 +60,7 @@ struct generator_settings {
 inline constexpr std::uint16_t GENERATED_FORMAT = OLDER_FORMAT;
 inline constexpr std::uint16_t GENERATED_VERSION = 0;
 inline constexpr std::uint16_t GENERATED_BLOCK_SIZE = 3200;
-inline constexpr std::uint16_t GENERATED_NEWER_LAST = 1;
+inline constexpr std::uint16_t GENERATED_NEWER_UNKNOWN_6 = 1;
 
 /// Recorded values in the frame header that the tool itself never reads
 /// but viewers show; the generator writes them as recorders do. Offsets in

@@ -48,10 +48,10 @@ constexpr std::int64_t START_FROM_MS = -500;
 constexpr std::uint64_t START_SPAN_MS = 1200;
 // A cycle's length and the delay of its later channels, in ms: a base per
 // log and a little jitter per cycle.
-constexpr std::uint64_t CYCLE_FROM_MS = 200;
+constexpr std::int64_t CYCLE_FROM_MS = 200;
 constexpr std::uint64_t CYCLE_SPAN_MS = 191;
 constexpr std::uint64_t CYCLE_JITTER_MS = 5;
-constexpr std::uint64_t LATE_FROM_MS = 400;
+constexpr std::int64_t LATE_FROM_MS = 400;
 constexpr std::uint64_t LATE_SPAN_MS = 81;
 constexpr std::uint64_t LATE_JITTER_MS = 21;
 // Each later channel of a ping sounds up to this long after the one before.
@@ -65,6 +65,11 @@ struct cycle_place {
   std::size_t header_size = 0;
   std::size_t counter = 0;  ///< the place that counts the channel's frames
 };
+
+// A seeded number of ms from 0 to span - 1.
+std::int64_t draw_ms(random_source& r, std::uint64_t span) {
+  return static_cast<std::int64_t>(next_random(r) % span);
+}
 
 void store_track(unsigned char* h, const boat_state& boat) {
   namespace f = newer_field;
@@ -87,10 +92,10 @@ int write_newer_generated_log(std::FILE* out, const generator_settings& settings
   random_source clock{settings.seed ^ 0x636c6f636b000000ULL};
 
   unsigned char file_header_bytes[FILE_HEADER_SIZE] = {};
-  store_u16le(file_header_bytes + 0, NEWER_FORMAT);
-  store_u16le(file_header_bytes + 2, settings.file_version);
-  store_u16le(file_header_bytes + 4, GENERATED_BLOCK_SIZE);
-  store_u16le(file_header_bytes + 6, GENERATED_NEWER_LAST);
+  store_u16le(file_header_bytes + file_field::FORMAT, NEWER_FORMAT);
+  store_u16le(file_header_bytes + file_field::FILE_VERSION, settings.file_version);
+  store_u16le(file_header_bytes + file_field::BLOCK_SIZE, GENERATED_BLOCK_SIZE);
+  store_u16le(file_header_bytes + file_field::UNKNOWN_6, GENERATED_NEWER_UNKNOWN_6);
   std::size_t file_header_size =
       static_cast<std::size_t>(std::min<std::uint64_t>(settings.size, FILE_HEADER_SIZE));
   if (std::fwrite(file_header_bytes, 1, file_header_size, out) != file_header_size) return 0;
@@ -98,16 +103,17 @@ int write_newer_generated_log(std::FILE* out, const generator_settings& settings
   boat_state boat;
   start_boat(boat, track);
   auto unix_time = static_cast<std::uint32_t>(UNIX_TIME_FROM + next_random(clock) % UNIX_TIME_SPAN);
-  std::int64_t start = START_FROM_MS + static_cast<std::int64_t>(next_random(clock) % START_SPAN_MS);
+  std::int64_t start = START_FROM_MS + draw_ms(clock, START_SPAN_MS);
   if (settings.start_time_ms)
     start = static_cast<std::int32_t>(*settings.start_time_ms);
-  std::int64_t cycle_base = CYCLE_FROM_MS + next_random(clock) % CYCLE_SPAN_MS;
-  std::int64_t late_base = LATE_FROM_MS + next_random(clock) % LATE_SPAN_MS;
+  std::int64_t cycle_base = CYCLE_FROM_MS + draw_ms(clock, CYCLE_SPAN_MS);
+  std::int64_t late_base = LATE_FROM_MS + draw_ms(clock, LATE_SPAN_MS);
 
   std::vector<cycle_place> places;
   std::vector<std::uint32_t> frame_indices(cycle.size());
   for (std::uint16_t channel : cycle) {
-    auto first = static_cast<std::size_t>(std::find(cycle.begin(), cycle.end(), channel) - cycle.begin());
+    auto first = static_cast<std::size_t>(std::find(cycle.begin(), cycle.end(), channel) -
+                                          cycle.begin());
     places.push_back({channel, newer_packet_size_for(channel),
                       newer_header_size(settings.file_version, channel), first});
   }
@@ -122,11 +128,11 @@ int write_newer_generated_log(std::FILE* out, const generator_settings& settings
 
   for (std::uint64_t ping = 0; !places.empty(); ++ping) {
     if (ping > 0) {
-      std::int64_t length = cycle_base + static_cast<std::int64_t>(next_random(clock) % CYCLE_JITTER_MS);
+      std::int64_t length = cycle_base + draw_ms(clock, CYCLE_JITTER_MS);
       move_boat(boat, static_cast<double>(length) / 1000, sounding, track);
       time += length;
     }
-    std::int64_t late_time = time + late_base + static_cast<std::int64_t>(next_random(clock) % LATE_JITTER_MS);
+    std::int64_t late_time = time + late_base + draw_ms(clock, LATE_JITTER_MS);
     boat_state late_boat = boat_after(boat, static_cast<double>(late_time - time) / 1000);
     float depth = static_cast<float>(boat.depth.value);
     // Now and then the sounder loses the bottom and records no depth.
@@ -140,7 +146,7 @@ int write_newer_generated_log(std::FILE* out, const generator_settings& settings
       if (position + frame_size > settings.size) return 1;
       bool late = sounds_late(c.channel);
       if (late && !first_late)
-        late_time += static_cast<std::int64_t>(next_random(clock) % LATE_STEP_SPAN_MS);
+        late_time += draw_ms(clock, LATE_STEP_SPAN_MS);
       first_late = first_late && !late;
       auto frame_time = static_cast<std::uint32_t>(late ? late_time : time);
 
@@ -152,7 +158,7 @@ int write_newer_generated_log(std::FILE* out, const generator_settings& settings
       unsigned char* h = frame;
       std::fill(h, h + c.header_size, 0);
       store_u32le(h + f::FRAME_OFFSET, here);
-      store_u32le(h + f::FRAME_VERSION, 10);
+      store_u32le(h + f::FRAME_VERSION, RECORDED_FRAME_VERSION);
       store_u16le(h + f::FRAME_SIZE, static_cast<std::uint16_t>(frame_size));
       store_u16le(h + f::PREVIOUS_FRAME_SIZE, previous_size);
       store_u16le(h + f::CHANNEL, c.channel);
