@@ -18,6 +18,8 @@ inline constexpr std::uint16_t NEWER_FORMAT = 3;
 namespace file_field {
 inline constexpr std::size_t FORMAT = 0;        // u16: 1, 2 or 3
 inline constexpr std::size_t FILE_VERSION = 2;  // u16: decides the short headers
+inline constexpr std::size_t BLOCK_SIZE = 4;    // u16: 3200 in every newer-format log seen
+inline constexpr std::size_t UNKNOWN_6 = 6;     // u16: 1 in the newer format as recorded
 }  // namespace file_field
 
 inline constexpr std::size_t NEWER_HEADER_SIZE = 168;
@@ -28,6 +30,8 @@ inline constexpr std::uint16_t SHORT_HEADER_VERSION = 2;
 inline constexpr std::size_t NEWER_HEADER_MINIMUM = 14;
 /// The 3D side-scan channel, which has a latest-frame slot of its own.
 inline constexpr std::uint16_t SIDESCAN_3D_CHANNEL = 9;
+/// The frame version that recorders write at offset 4.
+inline constexpr std::uint32_t RECORDED_FRAME_VERSION = 10;
 
 /// Byte offsets of the fields of a newer-format frame header.
 namespace newer_field {

@@ -1,5 +1,5 @@
 // Writes realistic, deterministic sonar logs for the README, the tests and
-// the benchmarks.
+// the benchmarks, in the older format (`.sl2`) or the newer (`.sl3`).
 #pragma once
 
 #include <cstddef>
@@ -8,40 +8,59 @@
 #include <optional>
 #include <vector>
 
+#include "sonarlog/newer_format.h"
 #include "sonarlog/position.h"
 
 namespace logtrim {
+
+/// The channels of a log when the settings name none. The older format's
+/// down-looking and side-scan channels; the newer format's cycle as
+/// recorders write it, channels 7 and 8 riding with every frame of 0.
+inline const std::vector<std::uint16_t> OLDER_DEFAULT_CHANNELS = {0, 1, 2, 5};
+inline const std::vector<std::uint16_t> NEWER_DEFAULT_CHANNELS = {0, 7, 8, 2, 5};
 
 struct generator_settings {
   /// The log is at most this many bytes: the file header, then every whole
   /// frame that fits.
   std::uint64_t size = 1 << 20;
   std::uint64_t seed = 1;
-  /// The channels recorded, as recorders interleave them in time order.
-  /// Down-scan, side-scan and channels above 5 sound at every ping, the
-  /// traditional channels 0 and 1 at about every second ping each, not in
-  /// step.
-  std::vector<std::uint16_t> channels = {0, 1, 2, 5};
+  /// The channels recorded; empty for the format's default above.
+  /// Older format: interleaved in time order. Down-scan, side-scan and
+  /// channels above 5 sound at every ping, the traditional channels 0 and
+  /// 1 at about every second ping each, not in step.
+  /// Newer format: every channel once per cycle, in this order.
+  std::vector<std::uint16_t> channels = {};
   /// Each channel counts its own frames, from a seeded start of up to a few
   /// thousand, different per channel; with this set, from 0, as a fresh
-  /// recording does.
+  /// recording does. Older format only: the newer counts from 0.
   bool indices_from_zero = false;
   /// Every channel at every ping, all sharing one frame index 0, 1, 2, ...:
-  /// an older layout, for a test that needs one index sequence.
+  /// an older layout, for a test that needs one index sequence. Older
+  /// format only: the newer's cycle keeps the channels in step.
   bool lockstep = false;
   /// The unit's clock (offset 60) holds the time of offset 140, as an
   /// older unit records it; with this set, 0xFFFFFFFF, as a unit without a
-  /// clock records it.
+  /// clock records it. Older format only.
   bool no_unit_clock = false;
   /// The time of the first ping, in milliseconds; a seeded value when not
   /// given. Times count on past 2^32 modulo 2^32, as a unit's clock does.
+  /// In the newer format, the time at offset 124 of the first frame, as an
+  /// i32's bits: 0xFFFFFE3A starts the log at -454.
   std::optional<std::uint32_t> start_time_ms = std::nullopt;
+  /// OLDER_FORMAT or NEWER_FORMAT: the file header's first u16.
+  std::uint16_t format = OLDER_FORMAT;
+  /// The newer format's file version: SHORT_HEADER_VERSION (2), as
+  /// recorders write it, where channels above 5 have 128-byte headers; or
+  /// 1, where every channel has 168.
+  std::uint16_t file_version = SHORT_HEADER_VERSION;
 };
 
-/// The file header that recorders write: format, version, block size, 0.
-inline constexpr std::uint16_t GENERATED_FORMAT = 2;
+/// The file header that recorders write: format, version, block size, 0;
+/// in the newer format 3, the file version, 3200, 1.
+inline constexpr std::uint16_t GENERATED_FORMAT = OLDER_FORMAT;
 inline constexpr std::uint16_t GENERATED_VERSION = 0;
 inline constexpr std::uint16_t GENERATED_BLOCK_SIZE = 3200;
+inline constexpr std::uint16_t GENERATED_NEWER_UNKNOWN_6 = 1;
 
 /// Recorded values in the frame header that the tool itself never reads
 /// but viewers show; the generator writes them as recorders do. Offsets in
@@ -59,13 +78,15 @@ inline constexpr std::size_t HEADING = 128;       // f32, radians
 inline constexpr std::size_t MILLISECONDS = 140;  // u32, the unit's time, never decreasing
 }  // namespace recorded_field
 
-/// Writes the log to `out`: frames with consistent offsets, block sizes and
-/// previous block sizes, one fixed packet size per channel (side-scan the
-/// largest), depths drifting between 3 and 60 feet with an occasional zero
-/// reading, speeds of 0 to 15, and the recorded values above along a smooth
-/// track, the bottom always above the displayed range's lower limit. The
-/// same settings give the same bytes on every host. Returns 1 on success,
-/// 0 when a write failed.
+/// Writes the log to `out` in the settings' format. Older format: frames
+/// with consistent offsets, block sizes and previous block sizes, one fixed
+/// packet size per channel (side-scan the largest), depths drifting between
+/// 3 and 60 feet with an occasional zero reading, speeds of 0 to 15, and
+/// the recorded values above along a smooth track, the bottom always above
+/// the displayed range's lower limit. Newer format: as newer_log_generator.h
+/// describes. In both, each frame's data is one sounding of its channel
+/// (echo_picture.h). The same settings give the same bytes on every host.
+/// Returns 1 on success, 0 when a write failed.
 [[nodiscard]] int write_generated_log(std::FILE* out,
                                       const generator_settings& settings);
 

@@ -1,0 +1,249 @@
+// Generated logs of the newer format: laid out, timed and counted as
+// recorders of that format write them, and the same bytes for a seed.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <map>
+#include <numbers>
+#include <string>
+#include <vector>
+
+#include "sonarlog/byte_order.h"
+#include "sonarlog/newer_format.h"
+#include "support/newer_log_check.h"
+#include "support/run_process.h"
+#include "support/streams.h"
+#include "support/temp_files.h"
+#include "tools/log_generator.h"
+
+namespace logtrim {
+namespace {
+
+using test::bytes;
+using test::newer_frame;
+
+constexpr std::uint64_t GOLDEN_FINGERPRINT = 0x16f646754bc545ca;
+
+bytes generate(const generator_settings& settings) {
+  test::write_capture capture = test::capture_stream();
+  EXPECT_EQ(write_generated_log(capture.out, settings), 1);
+  std::fclose(capture.out);
+  return test::captured_bytes(capture);
+}
+
+// 64-bit FNV-1a.
+std::uint64_t fingerprint(const bytes& log) {
+  std::uint64_t h = 0xcbf29ce484222325ULL;
+  for (unsigned char b : log) h = (h ^ b) * 0x100000001b3ULL;
+  return h;
+}
+
+// A frame's header fields, read at their offsets.
+struct fields {
+  const unsigned char* h;
+  std::uint32_t u32(std::size_t at) const { return load_u32le(h + at); }
+  std::int32_t i32(std::size_t at) const { return static_cast<std::int32_t>(u32(at)); }
+  float f32(std::size_t at) const { return load_f32le(h + at); }
+};
+
+fields at(const bytes& log, const newer_frame& f) { return {log.data() + f.position}; }
+
+namespace n = newer_field;
+
+constexpr std::uint32_t UNIX_2023 = 1672531200;
+constexpr std::uint32_t UNIX_2026 = 1767225600;
+
+TEST(newer_generated_log, is_laid_out_as_recorders_write_it) {
+  const std::uint64_t size = 2 << 20;
+  bytes log = generate({.size = size, .seed = 31, .format = NEWER_FORMAT});
+  EXPECT_EQ(bytes(log.begin(), log.begin() + 8), (bytes{3, 0, 2, 0, 0x80, 0x0C, 1, 0}));
+  // Offsets 0, 4, 10, 14 and 44, the slots, and the chain of sizes to the
+  // very end of the file.
+  EXPECT_EQ(test::check_newer_log_consistency(log), "");
+  EXPECT_LE(log.size(), size);
+  EXPECT_GT(log.size(), size - 3240);
+
+  std::vector<newer_frame> frames = test::newer_frames(log);
+  ASSERT_GT(frames.size(), 500u);
+  const std::uint16_t CYCLE[] = {0, 7, 8, 2, 5};
+  const std::size_t HEADER[] = {168, 128, 128, 168, 168};
+  const std::size_t SIZE[] = {3240, 2128, 640, 1568, 2968};
+  std::uint32_t unix_time = at(log, frames[0]).u32(n::UNIT_CLOCK);
+  EXPECT_TRUE(unix_time > UNIX_2023 && unix_time < UNIX_2026) << unix_time;
+  for (std::size_t i = 0; i < frames.size(); ++i) {
+    SCOPED_TRACE(i);
+    const newer_frame& f = frames[i];
+    fields h = at(log, f);
+    ASSERT_EQ(f.channel, CYCLE[i % 5]);
+    ASSERT_EQ(f.header_size, HEADER[i % 5]);
+    ASSERT_EQ(f.size, SIZE[i % 5]);
+    EXPECT_EQ(h.u32(n::FRAME_INDEX), i / 5);
+    // The Unix time in each channel's first frame, then the time at 124.
+    EXPECT_EQ(h.u32(n::UNIT_CLOCK), i < 5 ? unix_time : h.u32(n::SOUNDING_TIME));
+    if (f.header_size == NEWER_HEADER_SIZE) {
+      for (std::size_t b = 152; b < 164; ++b) ASSERT_EQ(log[f.position + b], 0) << b;
+    }
+
+    fields ping = at(log, frames[i - i % 5]);  // the cycle's channel 0
+    float depth = ping.f32(n::WATER_DEPTH);
+    if (f.channel == 2 || f.channel == 5) {
+      EXPECT_EQ(h.f32(n::WATER_DEPTH), 0.0f);
+    } else {
+      // 7 and 8 ride with channel 0: its time, depth and range.
+      EXPECT_EQ(h.f32(n::WATER_DEPTH), depth);
+      EXPECT_EQ(h.u32(n::SOUNDING_TIME), ping.u32(n::SOUNDING_TIME));
+      EXPECT_EQ(h.f32(n::UPPER_LIMIT), ping.f32(n::UPPER_LIMIT));
+      EXPECT_EQ(h.f32(n::LOWER_LIMIT), ping.f32(n::LOWER_LIMIT));
+      EXPECT_TRUE(depth == 0 || (depth >= 3 && depth <= 60)) << depth;
+    }
+    EXPECT_TRUE(h.f32(n::SPEED) >= 0 && h.f32(n::SPEED) <= 15);
+    EXPECT_TRUE(h.f32(n::TEMPERATURE) >= 10 && h.f32(n::TEMPERATURE) <= 25);
+    EXPECT_TRUE(h.f32(n::COURSE) >= 0 && h.f32(n::COURSE) < 2 * std::numbers::pi);
+    EXPECT_TRUE(h.f32(n::HEADING) >= 0 && h.f32(n::HEADING) < 2 * std::numbers::pi);
+    // Within a few kilometres of 10 E 45 N.
+    double longitude = h.i32(n::POSITION_X) / MERCATOR_RADIUS * 180 / std::numbers::pi;
+    double latitude = (2 * std::atan(std::exp(h.i32(n::POSITION_Y) / MERCATOR_RADIUS)) -
+                       std::numbers::pi / 2) * 180 / std::numbers::pi;
+    EXPECT_NEAR(longitude, 10, 0.05);
+    EXPECT_NEAR(latitude, 45, 0.05);
+  }
+}
+
+// Channels 0, 7 and 8 of a cycle share one time, 2 and 5 sound 0.4 to 0.5
+// s later, and the next cycle's 0 steps back before them; each channel's
+// own times never decrease.
+TEST(newer_generated_log, times_step_back_once_per_cycle) {
+  for (std::uint64_t seed : {1, 2, 3}) {
+    SCOPED_TRACE(seed);
+    bytes log = generate({.size = 2 << 20, .seed = seed, .format = NEWER_FORMAT});
+    std::vector<newer_frame> frames = test::newer_frames(log);
+    std::map<std::uint16_t, std::int32_t> last;
+    for (std::size_t i = 0; i + 5 <= frames.size(); i += 5) {
+      SCOPED_TRACE(i);
+      std::int32_t t[5];
+      for (std::size_t k = 0; k < 5; ++k) {
+        t[k] = at(log, frames[i + k]).i32(n::SOUNDING_TIME);
+        if (i > 0) {
+          EXPECT_GE(t[k], last[frames[i + k].channel]);
+        }
+        last[frames[i + k].channel] = t[k];
+      }
+      EXPECT_EQ(t[1], t[0]);
+      EXPECT_EQ(t[2], t[0]);
+      EXPECT_GE(t[3] - t[0], 400);
+      EXPECT_LE(t[3] - t[0], 500);
+      EXPECT_GE(t[4] - t[3], 0);
+      EXPECT_LE(t[4] - t[3], 14);
+      if (i + 10 <= frames.size()) {
+        std::int32_t next = at(log, frames[i + 5]).i32(n::SOUNDING_TIME);
+        EXPECT_GT(t[3], next);
+        EXPECT_LE(t[4] - next, 332);
+      }
+    }
+  }
+}
+
+TEST(newer_generated_log, first_times_below_zero_for_some_seeds_or_when_asked) {
+  int below = 0;
+  for (std::uint64_t seed = 1; seed <= 12; ++seed) {
+    bytes log = generate({.size = 16 << 10, .seed = seed, .format = NEWER_FORMAT});
+    std::int32_t first = load_u32le(log.data() + 8 + n::SOUNDING_TIME);
+    EXPECT_TRUE(first >= -500 && first < 700) << seed << ": " << first;
+    below += first < 0;
+  }
+  EXPECT_GT(below, 0);
+  EXPECT_LT(below, 12);
+
+  bytes log = generate({.size = 64 << 10, .seed = 5,
+                        .start_time_ms = static_cast<std::uint32_t>(-454),
+                        .format = NEWER_FORMAT});
+  std::vector<newer_frame> frames = test::newer_frames(log);
+  ASSERT_GT(frames.size(), 10u);
+  for (std::size_t i = 0; i < 3; ++i) {
+    EXPECT_EQ(at(log, frames[i]).i32(n::SOUNDING_TIME), -454);
+    EXPECT_GT(at(log, frames[i]).u32(n::UNIT_CLOCK), UNIX_2023);
+  }
+  std::int32_t second = at(log, frames[5]).i32(n::SOUNDING_TIME);
+  EXPECT_TRUE(second >= -454 + 200 && second <= -454 + 394) << second;
+  EXPECT_EQ(at(log, frames[5]).u32(n::UNIT_CLOCK), static_cast<std::uint32_t>(second));
+}
+
+// File version 1: every header 168 bytes, channel 9 with its slot at 164;
+// in version 2 channel 9's frames have 128-byte headers and the slot at
+// 164 of the others still points at them. A channel's frames carry slots
+// only where 0 to 5 or 9 write them: channel 7's 168 bytes hold none.
+TEST(newer_generated_log, file_versions_and_channel_lists) {
+  const std::vector<std::uint16_t> cycle = {0, 1, 2, 3, 4, 5, 9, 7};
+  for (std::uint16_t version : {1, 2}) {
+    SCOPED_TRACE(version);
+    bytes log = generate({.size = 1 << 20, .seed = 8, .channels = cycle,
+                          .format = NEWER_FORMAT, .file_version = version});
+    EXPECT_EQ(load_u16le(log.data() + 2), version);
+    EXPECT_EQ(test::check_newer_log_consistency(log), "");
+    std::vector<newer_frame> frames = test::newer_frames(log);
+    ASSERT_GT(frames.size(), 40u);
+    std::uint32_t latest_9 = 0;
+    for (std::size_t i = 0; i < frames.size(); ++i) {
+      SCOPED_TRACE(i);
+      const newer_frame& f = frames[i];
+      ASSERT_EQ(f.channel, cycle[i % cycle.size()]);
+      EXPECT_EQ(f.header_size, version == 1 || f.channel < 6 ? 168u : 128u);
+      EXPECT_EQ(load_u32le(log.data() + f.position + n::FRAME_INDEX), i / cycle.size());
+      if (f.channel == 9) latest_9 = static_cast<std::uint32_t>(f.position);
+      if (f.channel < 6) {
+        EXPECT_EQ(at(log, f).u32(n::LAST_3D_FRAME_OFFSET), latest_9);
+      }
+      if (f.channel == 7 && version == 1) {
+        for (std::size_t b = 128; b < 168; ++b) ASSERT_EQ(log[f.position + b], 0) << b;
+      }
+      // The side-scan and 3D channels sound later and record no depth.
+      bool late = f.channel >= 2 && f.channel != 7;
+      bool lost = at(log, frames[i - i % cycle.size()]).f32(n::WATER_DEPTH) == 0;
+      EXPECT_EQ(at(log, f).f32(n::WATER_DEPTH) == 0, late || lost);
+    }
+  }
+}
+
+TEST(newer_generated_log, same_bytes_for_a_seed_on_every_host) {
+  generator_settings settings{.size = 2 << 20, .seed = 42, .format = NEWER_FORMAT};
+  bytes log = generate(settings);
+  EXPECT_EQ(generate(settings), log);
+  settings.seed = 43;
+  EXPECT_NE(generate(settings), log);
+  // Written on the Linux build; any host, compiler or optimisation that
+  // computes one value differently changes it.
+  EXPECT_EQ(fingerprint(log), GOLDEN_FINGERPRINT) << std::hex << fingerprint(log);
+}
+
+// make_test_log passes the format, file version, channels and start time
+// on, and refuses what does not belong to the format.
+TEST(make_test_log, writes_the_newer_format_as_asked) {
+  test::temp_dir dir;
+  test::process_result made = test::run_program(
+      MAKE_TEST_LOG_BINARY,
+      {"-f", "3", "-v", "1", "-s", "7", "-c", "0,2", "-t", "-454", "a.sl3", "64K"}, dir.path);
+  EXPECT_EQ(made.out, "");
+  EXPECT_EQ(made.status, 0);
+  EXPECT_EQ(test::read_file(dir.path / "a.sl3"),
+            generate({.size = 64 << 10, .seed = 7, .channels = {0, 2},
+                      .start_time_ms = static_cast<std::uint32_t>(-454), .format = NEWER_FORMAT,
+                      .file_version = 1}));
+
+  const std::string usage =
+      "Usage: make_test_log [-f 2|3] [-v 1|2] [-s SEED] [-c CHANNELS] [-t START_MS] [-z] [-u] "
+      "[-l] OUTPUT SIZE[K|M|G]\n";
+  const std::vector<std::vector<std::string>> refused = {
+      {"-f", "3", "-u", "b.sl3", "64K"}, {"-f", "3", "-l", "b.sl3", "64K"},
+      {"-f", "3", "-z", "b.sl3", "64K"}, {"-v", "1", "b.sl2", "64K"},
+      {"-f", "4", "b.sl3", "64K"},       {"-f", "3", "-v", "3", "b.sl3", "64K"},
+      {"-t", "4294967296", "b.sl2", "64K"}, {"-t", "-2147483649", "b.sl2", "64K"}};
+  for (const std::vector<std::string>& args : refused) {
+    test::process_result r = test::run_program(MAKE_TEST_LOG_BINARY, args, dir.path);
+    EXPECT_EQ(r.out, usage) << args[1];
+    EXPECT_EQ(r.status, 1) << args[1];
+  }
+  EXPECT_FALSE(std::filesystem::exists(dir.path / "b.sl3"));
+}
+
+}  // namespace
+}  // namespace logtrim

@@ -1,0 +1,53 @@
+// Generated logs of the newer format (format number 3), laid out as
+// recorders of that format write them (sonarlog/newer_format.h names the
+// offsets):
+//
+// - the file header 3, the file version, 3200, 1;
+// - the channels in a strict repeating cycle, each once per cycle, in the
+//   order given (by default 0, 7, 8, 2, 5); each channel counts its frames
+//   from 0;
+// - 168-byte headers, but 128 for channels above 5 in a log of file
+//   version 2; packets of 3072 bytes (channels 0 and 1), 1400 (2), 2800
+//   (3, 4, 5, 9), 2000 (7), 512 (8), 1024 (other channels);
+// - in every header: its own position (low 32 bits), 10, the frame size,
+//   the previous frame's size (0 in the first), the channel, 0, the frame
+//   index, the displayed range, the unit's clock, the packet size (frame
+//   size less header size), the depth, speed, temperature, position,
+//   course, heading and the time in ms (an i32);
+// - the latest-frame slots of channels 0 to 5 (128..151) and of channel 9
+//   (164) in the 168-byte headers of channels 0 to 5 and 9, each the
+//   position of the latest frame of its channel at or before this one,
+//   this one included, 0 before its first. Other frames carry none: in a
+//   128-byte header those bytes are sonar data, and a 168-byte header of
+//   another channel (7 or 8 in a version-1 log) has zeros there. Bytes
+//   152..163 are 0.
+//
+// A cycle is one ping. The down-looking channels 0 and 1 and the channels
+// above 5 other than 9 (7 and 8 ride with channel 0) sound first and share
+// one time, depth and position; the down-scan and side-scan channels 2, 3,
+// 4, 5 and 9 sound 0.4 to 0.5 s later, each one up to 14 ms after the one
+// before, and record no depth (0.0). A cycle lasts 200 to 394 ms, so the
+// next cycle's first channels carry a time earlier than the previous
+// cycle's later ones, while each channel's own times never decrease.
+// The time at offset 124 counts from about the log's start: a seeded start
+// from -500 to 699 ms (as recorded, sometimes below 0), or the one the
+// settings give. The unit's clock at offset 40 holds a seeded Unix time
+// (seconds, about 1.7e9) in each channel's first frame, and the time at
+// 124 in every other frame.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <vector>
+
+#include "tools/log_generator.h"
+
+namespace logtrim {
+
+/// Writes a newer-format log of the channels `cycle` to `out`, with the
+/// size, seed, start time and file version of `settings`. Returns 1 on
+/// success, 0 when a write failed.
+[[nodiscard]] int write_newer_generated_log(std::FILE* out, const generator_settings& settings,
+                                            const std::vector<std::uint16_t>& cycle);
+
+}  // namespace logtrim
