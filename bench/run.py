@@ -15,7 +15,9 @@ it again and writes every byte of it through one 1 MiB buffer: the least a
 copy run that reads the log twice can do. The cuts by time are timed
 against the same floor: a fifth of the log's time from its middle without
 side-scan, and the whole log; the whole log by time is also paired with the
-whole log by index, `-c 0:-1`, which it must match.
+whole log by index, `-c 0:-1`, which it must match. The summary of the log
+with ten blocks of 4 KiB zeroed over frame headers is paired with the
+summary of the log itself: skipping damage runs at the speed of reading.
 
 Each log is written into a fresh folder on tmpfs (/dev/shm where there is
 one): a copy's time on a disk swings from run to run with write-back, on
@@ -97,6 +99,28 @@ def log_seconds(log):
     return ((last - first) % (1 << 32)) / 1000 if first is not None else 0
 
 
+def damaged_copy(log, damaged, places=10, length=4096):
+    """Writes a copy of the log with `places` blocks of `length` zero bytes,
+    spread evenly over it, each over a frame header: a damaged log whose
+    whole frames logtrim must still find."""
+    size = os.path.getsize(log)
+    shutil.copyfile(log, damaged)
+    targets = [size * (i + 1) // (places + 1) for i in range(places)]
+    with open(damaged, "r+b") as f:
+        position = 8
+        while targets:
+            f.seek(position)
+            header = f.read(144)
+            if len(header) < 144:
+                break
+            packet_size, = struct.unpack_from("<H", header, 34)
+            if position >= targets[0]:
+                f.seek(position - 100)
+                f.write(bytes(length))
+                targets.pop(0)
+            position += 144 + packet_size
+
+
 def knows_time_cut(logtrim):
     """Whether this build of logtrim has -t: an older one takes the span
     for its log's name."""
@@ -125,6 +149,8 @@ def bench_size(size, rounds, tools, folder):
     middle_copy = os.path.join(
         folder, f"bench_{time_name(int(seconds * 0.4))}-{time_name(int(seconds * 0.6))}.sl2")
     time_copy = os.path.join(folder, "bench_0m00s-end.sl2")
+    damaged = os.path.join(folder, "damaged.sl2")
+    damaged_copy(log, damaged)
 
     # (name, logtrim's arguments, reference command and its output, file the
     # logtrim run leaves behind), for this build and the one before.
@@ -150,6 +176,12 @@ def bench_size(size, rounds, tools, folder):
              ([floor, log, floor_copy], os.devnull), time_copy),
             (f"{label}-t 0- / -c 0:-1", [logtrim, "-t", "0-", log],
              ([logtrim, "-c", "0:-1", log], os.devnull), time_copy),
+        ]
+        if label:
+            continue
+        pairs += [
+            (f"{label}summary of ten damages of 4 KiB / summary",
+             [logtrim, damaged], ([logtrim, log], os.devnull), None),
         ]
 
     def run_pair(tool_argv, reference, leftover):
@@ -183,6 +215,7 @@ def bench_size(size, rounds, tools, folder):
                      min(ratios), max(ratios), log_bytes / tool_median / 1e6,
                      max(rss)))
     remove(log)
+    remove(damaged)
     remove(rss_file)
     return rows
 
