@@ -21,13 +21,13 @@ std::string two_digits(std::uint32_t v) {
 }  // namespace
 
 std::string make_output_name(const char* log_path, std::uint32_t cut_start,
-                             std::uint32_t cut_end) {
+                             std::uint32_t cut_end, const char* extension) {
   std::string name = stem_of(log_path);
   name += '_';
   name += std::to_string(static_cast<std::int32_t>(cut_start));
   name += '-';
   name += std::to_string(static_cast<std::int32_t>(cut_end));
-  name += ".sl2";
+  name += extension;
   return name;
 }
 
@@ -49,15 +49,18 @@ std::string time_name(std::uint32_t ms) {
 }
 
 std::string make_time_output_name(const char* log_path, std::uint32_t from_ms,
-                                  std::uint32_t to_ms, bool to_end) {
+                                  std::uint32_t to_ms, bool to_end, const char* extension) {
   return stem_of(log_path) + '_' + time_name(from_ms) + '-' +
-         (to_end ? std::string("end") : time_name(to_ms)) + ".sl2";
+         (to_end ? std::string("end") : time_name(to_ms)) + extension;
 }
 
-std::string copy_name(const char* log_path) {
+std::string copy_name(const char* log_path, const log_format& format) {
   const run_options_record& o = run_options;
-  return o.cut_by_time ? make_time_output_name(log_path, o.time_from, o.time_to, o.time_to_end)
-                       : make_output_name(log_path, o.cut_start, o.cut_end);
+  // Readers choose the layout by the name's extension.
+  const char* extension = format.newer ? ".sl3" : ".sl2";
+  return o.cut_by_time
+             ? make_time_output_name(log_path, o.time_from, o.time_to, o.time_to_end, extension)
+             : make_output_name(log_path, o.cut_start, o.cut_end, extension);
 }
 
 }  // namespace logtrim

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <memory>
 
+#include "sonarlog/log_facts.h"
 #include "sonarlog/run_outcome.h"
 
 namespace logtrim {
@@ -25,6 +26,9 @@ using file_stream = std::unique_ptr<std::FILE, file_closer>;
 
 /// The copy run alone, on the log open as `log` (named `log_path`): writes
 /// the trimmed copy under its name and prints it, or prints what failed.
-[[nodiscard]] run_outcome write_trimmed_copy(std::FILE* log, const char* log_path);
+/// `facts`: what the summary's walk learned of the log (its format at
+/// least).
+[[nodiscard]] run_outcome write_trimmed_copy(std::FILE* log, const char* log_path,
+                                             const log_facts& facts);
 
 }  // namespace logtrim

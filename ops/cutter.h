@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "sonarlog/log_facts.h"
 #include "sonarlog/run_outcome.h"
 
 namespace logtrim {
@@ -15,9 +16,10 @@ namespace logtrim {
 ///
 /// The range is [cut_start, cut_end] of frame indices, and the copy's
 /// indices count from cut_start. With cut_by_time it is [time_from,
-/// time_to] of a frame's time_ms less the first frame's, modulo 2^32, and
-/// each channel number's indices in the copy count from its first kept
-/// frame.
+/// time_to] of a frame's time since the log's start (log_facts), and each
+/// channel number's indices in the copy count from its first kept frame.
+/// A log of the newer format (file header format 3) is copied in its own
+/// layout, its headers rewritten as that format has them.
 ///
 /// A last frame whose data the file cuts short is left out. Closes `out` on
 /// every path; `in` stays open.
@@ -27,8 +29,11 @@ namespace logtrim {
 /// was written stays in the output.
 [[nodiscard]] int cut_log(std::FILE* in, std::FILE* out);
 
-/// cut_log without its message: how the copy ended.
-[[nodiscard]] run_outcome copy_log(std::FILE* in, std::FILE* out);
+/// cut_log without its message: how the copy ended. `known`: what a walk
+/// of the whole log learned (scan_log's), which a cut of a newer-format log
+/// needs before it starts; without it, such a cut reads the log twice.
+[[nodiscard]] run_outcome copy_log(std::FILE* in, std::FILE* out,
+                                   const log_facts* known = nullptr);
 
 /// What a copy of the log holds: its frames, and its bytes with the file
 /// header.
@@ -42,6 +47,6 @@ struct cut_size {
 /// Walks `in` (positioned at its start) as cut_log does with the current
 /// run_options, and tells what the copy would hold, writing nothing.
 /// Returns 1, or 0 after printing "Read error!".
-[[nodiscard]] int measure_cut(std::FILE* in, cut_size& size);
+[[nodiscard]] int measure_cut(std::FILE* in, cut_size& size, const log_facts* known = nullptr);
 
 }  // namespace logtrim

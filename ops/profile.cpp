@@ -97,16 +97,35 @@ void add_damage(damage_list& d, const frame_walk& w, std::uint32_t at_ms) {
     d.damages[d.listed++] = {.position = w.damage_position, .bytes = w.damage_bytes, .at_ms = at_ms};
 }
 
+// Moves every time of the profile on by `shift` ms, modulo 2^32.
+void shift_times(log_profile& profile, std::uint32_t shift) {
+  for (channel_profile& c : profile.channels) {
+    for (int i = 0; i < c.bucket_count; ++i) {
+      c.buckets[i].first_time_ms += shift;
+      c.buckets[i].last_time_ms += shift;
+    }
+  }
+  for (int i = 0; i < profile.damage.listed; ++i) profile.damage.damages[i].at_ms += shift;
+}
+
 // Walks the frames from where `in` stands, just after the file header:
 // profiles those of `span` and, with `summarise`, summarises every one.
+// The log is of `facts.format`; where the facts do not yet know where its
+// time counts from, the walk learns it, and counts meanwhile from its first
+// frame: the newer format's start, its smallest time, is known only at the
+// end, and every time profiled is then moved on by the difference.
 // Returns the step the walk ended with.
 walk_step walk_profile(std::FILE* in, const selection& span, bool summarise,
-                       log_profile& profile) {
+                       log_profile& profile, log_facts& facts) {
   frame_walk w;
-  start_walk(w, in, FILE_HEADER_SIZE);
-  bool origin_known = false;
-  std::uint32_t origin = 0;
+  start_walk(w, in, FILE_HEADER_SIZE, facts.format);
+  const bool learning = !facts.origin_known;
+  bool counting = facts.origin_known;
+  std::uint32_t counted_from = facts.origin;
   std::uint32_t latest_ms = 0;
+  // The latest time since counted_from, as a signed number: a newer-format
+  // time may lie before the first frame's.
+  std::int64_t end_ms = -1;
   walk_step step;
   while ((step = next_frame(w)) == walk_step::frame || step == walk_step::cut_off ||
          step == walk_step::damage) {
@@ -115,25 +134,32 @@ walk_step walk_profile(std::FILE* in, const selection& span, bool summarise,
       add_damage(profile.damage, w, latest_ms);
       continue;
     }
-    if (summarise) summarise_frame(w.header);
-    if (!origin_known) {
-      origin_known = true;
-      origin = w.header.time_ms;
+    const frame_fields& h = w.header;
+    if (summarise) summarise_frame(h, facts.format);
+    if (learning) learn_frame(facts, w);
+    if (!counting) {
+      counting = true;
+      counted_from = h.time_ms;
     }
-    // Times count from the first frame's, modulo 2^32, as the cut by time
-    // counts them.
-    std::uint32_t time_ms = w.header.time_ms - origin;
+    // Times count modulo 2^32, as the cut by time counts them.
+    std::uint32_t time_ms = h.time_ms - counted_from;
     latest_ms = time_ms;
-    if (w.header.channel < CHANNEL_COUNT) profile.end_ms = std::max(profile.end_ms, time_ms);
-    if (w.header.channel < CHANNEL_COUNT && in_span(span, w.header.frame_index, time_ms)) {
-      add_frame(profile.channels[w.header.channel], profile.max_buckets, w.header,
-                step == walk_step::frame ? w.size : 0, time_ms);
+    if (h.channel < CHANNEL_COUNT) {
+      std::int64_t since = facts.format.newer ? static_cast<std::int32_t>(time_ms) : time_ms;
+      end_ms = std::max(end_ms, since);
+      if (in_span(span, h.frame_index, time_ms))
+        add_frame(profile.channels[h.channel], profile.max_buckets, h,
+                  step == walk_step::frame ? w.size : 0, time_ms);
     }
     // Data cut short by the end of the file: the frame counts, as in the
     // summary, and the walk ends.
     if (step == walk_step::cut_off) break;
   }
-  if (step != walk_step::read_error) profile.log_bytes = walked_bytes(w);
+  if (step == walk_step::read_error) return step;
+  std::uint32_t shift = counted_from - facts.origin;
+  if (shift != 0) shift_times(profile, shift);
+  profile.end_ms = end_ms < 0 ? 0 : static_cast<std::uint32_t>(end_ms + shift);
+  profile.log_bytes = walked_bytes(w);
   return step;
 }
 
@@ -157,11 +183,24 @@ frame_stretch stretch_of(const profile_bucket& b) {
 }
 
 int profile_log_span(std::FILE* in, int max_buckets, const selection& span,
-                     log_profile& profile) {
+                     log_profile& profile, const log_facts* known) {
   clear_profile(profile, max_buckets);
   // A log shorter than its file header simply has no frames.
   file_header fh;
-  if (!read_file_header(in, fh) || walk_profile(in, span, false, profile) == walk_step::read_error) {
+  bool read = read_file_header(in, fh);
+  log_facts facts{.format = format_of(fh)};
+  if (known && known->origin_known) {
+    facts = *known;
+    facts.format = format_of(fh);
+  }
+  // A stretch of a newer-format log is known by its times only once the
+  // log's start is: a walk of its own finds it first.
+  bool stretch = !(span.by_time && span.from == 0 && span.to_end);
+  if (read && facts.format.newer && !facts.origin_known && stretch) {
+    read = learn_log_facts(in, facts.format, facts) && fseeko(in, FILE_HEADER_SIZE, SEEK_SET) == 0;
+    std::clearerr(in);
+  }
+  if (!read || walk_profile(in, span, false, profile, facts) == walk_step::read_error) {
     print_outcome(run_outcome::read_error);
     return 0;
   }
@@ -173,10 +212,13 @@ int profile_log(std::FILE* in, int max_buckets, log_profile& profile) {
 }
 
 int summarise_and_profile_log(std::FILE* in, int max_buckets, log_profile& profile,
-                              channel_stats_table* report) {
+                              channel_stats_table* report, log_facts* facts) {
   clear_profile(profile, max_buckets);
-  return finish_summary(walk_profile(in, every_frame(), true, profile) == walk_step::read_error,
-                        report);
+  log_facts learned;
+  if (!facts) facts = &learned;
+  *facts = {.format = facts->format};
+  return finish_summary(
+      walk_profile(in, every_frame(), true, profile, *facts) == walk_step::read_error, report);
 }
 
 cut_estimate estimate_cut(const log_profile& profile) {

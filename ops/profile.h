@@ -107,16 +107,21 @@ void clear_profile(log_profile& profile, int max_buckets);
 /// The same for the frames in the range or span of `span` alone, whatever
 /// its letters, at the detail that the buckets give them: a short span gets
 /// a bucket per frame.
+/// `known`: what a walk of the whole log learned (its facts), without
+/// which a stretch of a newer-format log takes a walk of its own first.
 [[nodiscard]] int profile_log_span(std::FILE* in, int max_buckets, const selection& span,
-                                   log_profile& profile);
+                                   log_profile& profile, const log_facts* known = nullptr);
 
 /// Walks every frame from the current position of `in` (just after the file
 /// header), printing the summary exactly as scan_log does, and fills
 /// `profile` of the whole log as profile_log does. On a read error prints
 /// "Read error!" once, in place of the report, and returns 0; otherwise 1.
 /// The summary's records go to `report` as finish_summary hands them.
+/// The log is of `facts->format` (the older format without facts), and
+/// the walk leaves in `facts` what it learned of the log.
 [[nodiscard]] int summarise_and_profile_log(std::FILE* in, int max_buckets, log_profile& profile,
-                                            channel_stats_table* report = nullptr);
+                                            channel_stats_table* report = nullptr,
+                                            log_facts* facts = nullptr);
 
 /// What a copy with the current run_options would hold, estimated from a
 /// profile of the whole log without reading it again.

@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "sonarlog/channels.h"
+#include "sonarlog/log_format.h"
 
 namespace logtrim {
 
@@ -19,6 +20,9 @@ struct selection {
   /// A span of time without TO: `to` is then the largest time.
   bool to_end = false;
   dropped_groups dropped = {};
+  /// The layout of the log, whose format decides which channels go with
+  /// each group.
+  log_format format = {};
 };
 
 /// The range or span and the letters that run_options holds.
@@ -37,7 +41,7 @@ struct selection {
 
 /// Whether the letters leave the channel in the copy.
 [[nodiscard]] inline bool keeps_channel(const selection& s, std::uint16_t channel) {
-  return !group_dropped(s.dropped, channel);
+  return !letter_dropped(s.dropped, format_channel_group(s.format, channel));
 }
 
 /// Whether the cut keeps the frame.

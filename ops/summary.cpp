@@ -70,9 +70,12 @@ void print_channel_stats(std::optional<channel_stats>& slot) {
 
 // The summary needs the headers only: it walks the frames where they lie in
 // the walk's buffer and never copies their data.
-int scan_log(std::FILE* in) {
+int scan_log(std::FILE* in, log_facts* facts) {
+  log_facts learned;
+  if (!facts) facts = &learned;
+  *facts = {.format = facts->format};
   frame_walk w;
-  start_walk(w, in, FILE_HEADER_SIZE);
+  start_walk(w, in, FILE_HEADER_SIZE, facts->format);
   walk_step step;
   while ((step = next_frame(w)) == walk_step::frame || step == walk_step::cut_off ||
          step == walk_step::damage) {
@@ -80,7 +83,8 @@ int scan_log(std::FILE* in) {
       summarise_damage(w);
       continue;
     }
-    summarise_frame(w.header);
+    learn_frame(*facts, w);
+    summarise_frame(w.header, facts->format);
     // Data cut short by the end of the file: the frame is counted and the
     // walk ends.
     if (step == walk_step::cut_off) break;
@@ -88,9 +92,11 @@ int scan_log(std::FILE* in) {
   return finish_summary(step == walk_step::read_error);
 }
 
-void summarise_frame(const frame_fields& h) {
+void summarise_frame(const frame_fields& h, const log_format& format) {
   update_channel_stats(h);
-  if (h.packet_size > MAX_PACKET_SIZE) std::printf("\nsize error!\n");
+  // The older format's limit: a newer-format frame is at most 65535 bytes
+  // by its own size.
+  if (!format.newer && h.packet_size > MAX_PACKET_SIZE) std::printf("\nsize error!\n");
 }
 
 void summarise_damage(const frame_walk& w) {

@@ -9,6 +9,7 @@
 
 #include "sonarlog/frame_header.h"
 #include "sonarlog/frame_walk.h"
+#include "sonarlog/log_facts.h"
 
 namespace logtrim {
 
@@ -39,12 +40,15 @@ using channel_stats_table = std::array<std::optional<channel_stats>, CHANNEL_COU
 /// frame whose data the end of the file cuts off is still counted. On a
 /// read error it prints "Read error!" instead of the report and returns 0;
 /// otherwise 1.
-[[nodiscard]] int scan_log(std::FILE* in);
+///
+/// The log is of `facts->format` (the older format without facts), and the
+/// walk leaves in `facts` what it learned of the log.
+[[nodiscard]] int scan_log(std::FILE* in, log_facts* facts = nullptr);
 
 /// For a walk that does more than the summary: one frame of it, as
 /// scan_log takes it (its record updated, the size-error line printed where
 /// it applies).
-void summarise_frame(const frame_fields& header);
+void summarise_frame(const frame_fields& header, const log_format& format = {});
 
 /// And one damage it skipped: prints "Skipped N damaged bytes at offset P".
 void summarise_damage(const frame_walk& walk);

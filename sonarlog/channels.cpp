@@ -36,8 +36,8 @@ char channel_group(std::uint16_t channel) {
   }
 }
 
-bool group_dropped(const dropped_groups& dropped, std::uint16_t channel) {
-  switch (channel_group(channel)) {
+bool letter_dropped(const dropped_groups& dropped, char letter) {
+  switch (letter) {
     case 'P':
       return dropped.traditional;
     case 'D':

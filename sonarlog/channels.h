@@ -20,8 +20,14 @@ struct dropped_groups {
   bool sidescan = false;
 };
 
+/// True when `dropped` holds the group of `letter` ('P', 'D' or 'S'; 0 for
+/// no group).
+[[nodiscard]] bool letter_dropped(const dropped_groups& dropped, char letter);
+
 /// True when one of `dropped` covers `channel`.
-[[nodiscard]] bool group_dropped(const dropped_groups& dropped, std::uint16_t channel);
+[[nodiscard]] inline bool group_dropped(const dropped_groups& dropped, std::uint16_t channel) {
+  return letter_dropped(dropped, channel_group(channel));
+}
 
 /// True when the run's letters drop `channel` from the copy.
 [[nodiscard]] bool is_channel_deleted(std::uint16_t channel);

@@ -27,9 +27,10 @@ bool read_file_header(std::FILE* in, file_header& header) {
   return got == sizeof header.bytes || !std::ferror(in);
 }
 
-void start_walk(frame_walk& w, std::FILE* in, std::uint64_t position) {
+void start_walk(frame_walk& w, std::FILE* in, std::uint64_t position, const log_format& format) {
   w = frame_walk{};
   w.in = in;
+  w.format = format;
   w.next = block;
   w.limit = block;
   w.next_position = position;
@@ -39,27 +40,45 @@ static std::size_t bytes_left(const frame_walk& w) {
   return static_cast<std::size_t>(w.limit - w.next);
 }
 
-// The size of the frame whose header is at `at`.
-static std::size_t frame_size_at(const unsigned char* at) {
-  return FRAME_HEADER_SIZE + load_u16le(at + frame_field::PACKET_SIZE);
+// The size of the header at the first of `left` bytes; 0 when they are too
+// few to hold a whole one.
+static std::size_t whole_header_at(const log_format& f, const unsigned char* at, std::size_t left) {
+  if (left < header_minimum(f)) return 0;
+  std::size_t size = header_size_at(f, at);
+  return left >= size ? size : 0;
 }
 
-// Bytes of the next frame when its header is at hand, else 0.
-static std::size_t size_of_next(const frame_walk& w) {
-  if (bytes_left(w) < FRAME_HEADER_SIZE) return 0;
-  return frame_size_at(w.next);
+// The size of the frame whose whole header of `header_size` bytes is at
+// `at`, when it is at least its header; 0 when the header gives less, which
+// cannot be stepped over.
+static std::size_t sound_frame_size(const log_format& f, const unsigned char* at,
+                                    std::size_t header_size) {
+  std::size_t size = frame_size_at(f, at);
+  return size >= header_size ? size : 0;
+}
+
+// The next frame's whole header and the frame's size, when they are at hand.
+struct next_header {
+  std::size_t header_size = 0;  ///< 0: no whole header at hand
+  std::size_t size = 0;         ///< 0: a size below the header's
+};
+
+static next_header header_of_next(const frame_walk& w) {
+  next_header h;
+  h.header_size = whole_header_at(w.format, w.next, bytes_left(w));
+  if (h.header_size) h.size = sound_frame_size(w.format, w.next, h.header_size);
+  return h;
 }
 
 static bool next_is_whole(const frame_walk& w) {
-  std::size_t size = size_of_next(w);
-  return size != 0 && bytes_left(w) >= size;
+  next_header h = header_of_next(w);
+  return h.size != 0 && bytes_left(w) >= h.size;
 }
 
 // Whether the header at hand is damage: in a log that gives its frames'
 // positions, one that does not follow the frame before it.
 static bool next_breaks_chain(const frame_walk& w) {
-  return w.locates && w.has_previous &&
-         load_u32le(w.next + frame_field::FRAME_OFFSET) != w.follower_offset;
+  return w.locates && w.has_previous && position_field(w.next) != w.follower_offset;
 }
 
 bool walk_reads_next(const frame_walk& w) {
@@ -107,38 +126,45 @@ static void read_window(frame_walk& w, std::size_t wanted) {
   }
 }
 
-// Whether the header at `at` (with `left` bytes from it on) follows the one
-// `size` bytes before it, whose frame_offset is `offset`: a whole header
-// whose frame_offset is that one's + its frame's size.
-static bool follows(const unsigned char* at, std::size_t left, std::uint32_t offset,
-                    std::size_t size) {
-  return left >= FRAME_HEADER_SIZE &&
-         load_u32le(at + frame_field::FRAME_OFFSET) == static_cast<std::uint32_t>(offset + size);
+// Whether a whole header stands at `at` (with `left` bytes from it on) and
+// follows the frame of `size` bytes before it, whose header gave `offset`.
+static bool follows(const log_format& f, const unsigned char* at, std::size_t left,
+                    std::uint32_t offset, std::size_t size) {
+  return whole_header_at(f, at, left) != 0 &&
+         position_field(at) == static_cast<std::uint32_t>(offset + size);
 }
 
-// Whether a chain starts at `next`: a whole header there, and right after
-// its frame a whole header that follows it. With `confirmed`, a third
-// header must follow the second, or the second frame end with the file.
+// The size of the frame at `at` when it is whole and its header gives at
+// least its own size, else 0.
+static std::size_t whole_frame_at(const log_format& f, const unsigned char* at, std::size_t left) {
+  std::size_t header_size = whole_header_at(f, at, left);
+  if (!header_size) return 0;
+  std::size_t size = sound_frame_size(f, at, header_size);
+  return left >= size ? size : 0;
+}
+
+// Whether a chain starts at `next`: a whole frame there, and right after it
+// a whole header that follows it. With `confirmed`, a third header must
+// follow the second, or the second frame end with the file.
 static bool chain_starts_at_next(const frame_walk& w, bool confirmed) {
+  const log_format& f = w.format;
   std::size_t left = bytes_left(w);
-  if (left < FRAME_HEADER_SIZE) return false;
-  std::size_t size = frame_size_at(w.next);
-  if (left < size || !follows(w.next + size, left - size, load_u32le(w.next), size)) return false;
+  std::size_t size = whole_frame_at(f, w.next, left);
+  if (!size || !follows(f, w.next + size, left - size, position_field(w.next), size)) return false;
   if (!confirmed) return true;
   const unsigned char* second = w.next + size;
-  std::size_t second_size = frame_size_at(second);
   left -= size;
+  std::size_t second_size = whole_frame_at(f, second, left);
+  if (!second_size) return false;
   if (w.at_end && left == second_size) return true;
-  return left >= second_size &&
-         follows(second + second_size, left - second_size, load_u32le(second), second_size);
+  return follows(f, second + second_size, left - second_size, position_field(second), second_size);
 }
 
 // Whether the last frame of the file is at `next`: a header that gives its
 // own position, whose frame ends where the file ends.
 static bool last_frame_at_next(const frame_walk& w) {
-  return w.at_end && bytes_left(w) >= FRAME_HEADER_SIZE && frame_size_at(w.next) == bytes_left(w) &&
-         load_u32le(w.next + frame_field::FRAME_OFFSET) ==
-             static_cast<std::uint32_t>(w.next_position);
+  return w.at_end && whole_frame_at(w.format, w.next, bytes_left(w)) == bytes_left(w) &&
+         bytes_left(w) != 0 && position_field(w.next) == static_cast<std::uint32_t>(w.next_position);
 }
 
 // Moves `next` on, byte by byte from the one after it, to the first place
@@ -153,7 +179,7 @@ static bool skip_to_chain(frame_walk& w, bool at_start, std::uint64_t last_posit
     ++w.next_position;
     if (w.next_position > last_position) return false;
     read_ahead(w, MAX_CHAIN_SIZE);
-    if (bytes_left(w) < FRAME_HEADER_SIZE) {
+    if (bytes_left(w) < header_minimum(w.format)) {
       w.next_position += bytes_left(w);
       w.next = w.limit;
       return false;
@@ -180,8 +206,8 @@ static walk_step damage_from(frame_walk& w, std::uint64_t from) {
 static bool start_is_damaged(frame_walk& w) {
   w.started = true;
   read_ahead(w, MAX_CHAIN_SIZE);
-  if (bytes_left(w) < FRAME_HEADER_SIZE) return false;
-  if (load_u32le(w.next + frame_field::FRAME_OFFSET) == static_cast<std::uint32_t>(w.next_position)) {
+  if (!whole_header_at(w.format, w.next, bytes_left(w))) return false;
+  if (position_field(w.next) == static_cast<std::uint32_t>(w.next_position)) {
     w.locates = true;
     return false;
   }
@@ -197,39 +223,53 @@ static bool start_is_damaged(frame_walk& w) {
   return false;
 }
 
+// Skips the bytes from the header at hand to where the walk goes on: the
+// next chain in a log that gives its frames' positions, else the end of
+// the file.
+static walk_step skip_damage(frame_walk& w) {
+  std::uint64_t from = w.next_position;
+  if (w.locates && skip_to_chain(w, false, UINT64_MAX)) return damage_from(w, from);
+  for (;;) {
+    w.next_position += bytes_left(w);
+    w.next = w.limit;
+    if (w.at_end) return damage_from(w, from);
+    read_block(w);
+  }
+}
+
 walk_step next_frame(frame_walk& w) {
   if (!w.started) {
     std::uint64_t start = w.next_position;
     if (start_is_damaged(w)) return damage_from(w, start);
   }
-  while (!next_is_whole(w)) {
+  next_header h;
+  for (;;) {
+    h = header_of_next(w);
+    // A header that gives a frame smaller than itself cannot be stepped
+    // over; one that does not follow the frame before it is damage.
+    if (h.header_size && (h.size == 0 || next_breaks_chain(w))) return skip_damage(w);
+    if (h.size && bytes_left(w) >= h.size) break;
     if (!w.at_end) {
       read_block(w);
       continue;
     }
     if (w.failed) return walk_step::read_error;
-    std::size_t left = bytes_left(w);
-    if (left == 0) return walk_step::end;
-    if (left < FRAME_HEADER_SIZE) return walk_step::short_tail;
-    if (next_breaks_chain(w)) break;
-    w.header = decode_frame_fields(w.next);
+    if (bytes_left(w) == 0) return walk_step::end;
+    if (!h.header_size) return walk_step::short_tail;
+    w.header = decode_fields(w.format, w.next, h.header_size, h.size);
     w.bytes = nullptr;
-    w.size = FRAME_HEADER_SIZE + w.header.packet_size;
+    w.size = h.size;
+    w.header_size = h.header_size;
     w.position = w.next_position;
     return walk_step::cut_off;
   }
-  if (next_breaks_chain(w)) {
-    std::uint64_t from = w.next_position;
-    skip_to_chain(w, false, UINT64_MAX);
-    return damage_from(w, from);
-  }
-  w.header = decode_frame_fields(w.next);
+  w.header = decode_fields(w.format, w.next, h.header_size, h.size);
   w.bytes = w.next;
-  w.size = FRAME_HEADER_SIZE + w.header.packet_size;
+  w.size = h.size;
+  w.header_size = h.header_size;
   w.position = w.next_position;
   w.has_previous = true;
-  w.follower_offset = static_cast<std::uint32_t>(
-      load_u32le(w.next + frame_field::FRAME_OFFSET) + w.size);
+  w.follower_offset = static_cast<std::uint32_t>(position_field(w.next) + w.size);
   w.next += w.size;
   w.next_position += w.size;
   return walk_step::frame;

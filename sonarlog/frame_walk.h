@@ -23,6 +23,7 @@
 #include <cstdio>
 
 #include "sonarlog/frame_header.h"
+#include "sonarlog/log_format.h"
 
 namespace logtrim {
 
@@ -38,8 +39,8 @@ inline constexpr std::size_t WALK_BLOCK_SIZE = 256 << 10;
 inline constexpr std::size_t MAX_FRAME_SIZE = FRAME_HEADER_SIZE + 0xFFFF;
 
 /// The most bytes that tell whether a chain starts at a place: a frame and
-/// the header after it.
-inline constexpr std::size_t MAX_CHAIN_SIZE = MAX_FRAME_SIZE + FRAME_HEADER_SIZE;
+/// the header after it, in either format.
+inline constexpr std::size_t MAX_CHAIN_SIZE = MAX_FRAME_SIZE + NEWER_HEADER_SIZE;
 
 /// How far from the walk's start a chain is looked for when the first
 /// header does not give its own position: the first MiB after it.
@@ -49,7 +50,8 @@ inline constexpr std::uint64_t START_SEARCH_BYTES = 1 << 20;
 enum class walk_step {
   frame,       ///< a whole frame is at hand
   end,         ///< the file ended right after the last whole frame
-  short_tail,  ///< 1 to 143 bytes follow the last whole frame: ignored
+  short_tail,  ///< bytes too few for a whole header follow the last whole
+               ///< frame: ignored
   cut_off,     ///< a whole header whose data the end of the file cut off;
                ///< `header` and `position` describe it, `bytes` is null
   read_error,  ///< the stream reported a read error
@@ -64,11 +66,13 @@ enum class walk_step {
 /// may rewrite them, or move them down over earlier ones, until then.
 struct frame_walk {
   std::FILE* in = nullptr;
+  log_format format;
   /// The frame at hand (valid after walk_step::frame, header and position
   /// also after walk_step::cut_off). The rest of its header is in `bytes`.
   frame_fields header;
-  unsigned char* bytes = nullptr;  ///< its 144 + packet_size bytes
-  std::size_t size = 0;            ///< 144 + packet_size
+  unsigned char* bytes = nullptr;  ///< its header and data
+  std::size_t size = 0;            ///< of its header and data
+  std::size_t header_size = 0;     ///< of its header
   std::uint64_t position = 0;      ///< of its first byte in the file
 
   // Where the walk stands in the buffer.
@@ -96,7 +100,8 @@ struct frame_walk {
 /// `position` bytes into the file (8, after the file header), where the
 /// first frame of a log that gives its frames' positions stands. The walk's
 /// buffer is shared by all walks: one walk at a time.
-void start_walk(frame_walk& walk, std::FILE* in, std::uint64_t position);
+void start_walk(frame_walk& walk, std::FILE* in, std::uint64_t position,
+                const log_format& format = {});
 
 /// Hands out the next frame, reading the log as far as it needs.
 [[nodiscard]] walk_step next_frame(frame_walk& walk);

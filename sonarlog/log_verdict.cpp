@@ -8,12 +8,13 @@ log_verdict judge_log_start(const unsigned char* bytes, std::size_t size) {
   if (size < VERDICT_BYTES) return log_verdict::no_whole_frame;
   std::uint16_t format = load_u16le(bytes);
   if (format < 1 || format > NEWER_FORMAT) return log_verdict::unknown_format;
-  if (format == NEWER_FORMAT) return log_verdict::newer_format;
-  // A recorder writes each frame's own position into it; the first one
-  // follows the 8-byte file header.
+  if (format == 1) return log_verdict::oldest_format;
+  // A recorder writes each frame's own position into it, in both formats;
+  // the first one follows the 8-byte file header.
   const unsigned char* frame = bytes + FILE_HEADER_SIZE;
   if (load_u32le(frame + frame_field::FRAME_OFFSET) != FILE_HEADER_SIZE)
     return log_verdict::first_frame_misplaced;
+  if (format == NEWER_FORMAT) return log_verdict::sonar_log;
   if (load_u16le(frame + frame_field::BLOCK_SIZE) !=
       FRAME_HEADER_SIZE + load_u16le(frame + frame_field::PACKET_SIZE))
     return log_verdict::block_size_mismatch;
@@ -25,7 +26,7 @@ const char* verdict_code(log_verdict verdict) {
     case log_verdict::sonar_log: return "sonar_log";
     case log_verdict::no_whole_frame: return "no_whole_frame";
     case log_verdict::unknown_format: return "unknown_format";
-    case log_verdict::newer_format: return "newer_format";
+    case log_verdict::oldest_format: return "oldest_format";
     case log_verdict::first_frame_misplaced: return "first_frame_misplaced";
     case log_verdict::block_size_mismatch: return "block_size_mismatch";
   }
@@ -45,10 +46,9 @@ std::string verdict_message(const unsigned char* bytes, std::size_t size) {
     case log_verdict::unknown_format:
       return not_a_log + "its format number is " + std::to_string(load_u16le(bytes)) +
              ", where a sonar log has 1, 2 or 3.";
-    case log_verdict::newer_format:
-      return "This is a log of the newer .sl3 format (format number 3), which logtrim "
-             "does not read yet: its summary below means nothing, and no copy of it is "
-             "offered.";
+    case log_verdict::oldest_format:
+      return "This is a log of the oldest format (format number 1), whose frames logtrim "
+             "does not read: its summary below means nothing, and no copy of it is offered.";
     case log_verdict::first_frame_misplaced:
       return not_a_log + "its first frame does not give its own position, 8, as a "
              "recorder writes it.";

@@ -1,6 +1,6 @@
 // Whether a file looks like a sonar log that this tool reads, judged from
 // its first bytes. The page tells a user who opened some other file (a
-// photo, a text, a log of the newer format) what it is before offering a
+// photo, a text, a log of the oldest format) what it is before offering a
 // copy; the tool itself reads whatever it is given.
 #pragma once
 
@@ -23,16 +23,17 @@ enum class log_verdict {
   sonar_log,
   no_whole_frame,         ///< shorter than a file header and a frame header
   unknown_format,         ///< format number other than 1, 2 or 3
-  newer_format,           ///< format 3: a log this tool does not read yet
-  first_frame_misplaced,  ///< the first frame's frame_offset is not 8
-  block_size_mismatch,    ///< the first frame's block_size is not 144 + packet_size
+  oldest_format,          ///< format 1: a layout this tool does not read
+  first_frame_misplaced,  ///< the first frame's position field is not 8
+  block_size_mismatch,    ///< older format: the first frame's block_size is
+                          ///< not 144 + packet_size
 };
 
 /// Judges the first `size` bytes of a file; bytes past VERDICT_BYTES are
 /// not looked at.
 [[nodiscard]] log_verdict judge_log_start(const unsigned char* bytes, std::size_t size);
 
-/// The verdict's name for the page: "sonar_log", "newer_format", ...
+/// The verdict's name for the page: "sonar_log", "oldest_format", ...
 [[nodiscard]] const char* verdict_code(log_verdict verdict);
 
 /// What the page tells the user about a file whose first bytes are these:

@@ -43,9 +43,9 @@ TEST(judge_log_start, first_failed_test_and_its_message) {
   bytes long_png = png;
   long_png.resize(400, 0);
   const std::string not_a_log = "This file does not look like a sonar log: ";
-  const std::string newer =
-      "This is a log of the newer .sl3 format (format number 3), which logtrim does not read "
-      "yet: its summary below means nothing, and no copy of it is offered.";
+  const std::string oldest =
+      "This is a log of the oldest format (format number 1), whose frames logtrim does not "
+      "read: its summary below means nothing, and no copy of it is offered.";
   const std::string misplaced = not_a_log +
       "its first frame does not give its own position, 8, as a recorder writes it.";
   const struct {
@@ -55,7 +55,7 @@ TEST(judge_log_start, first_failed_test_and_its_message) {
     std::string message;
   } cases[] = {
       {"a recorded log", log, log_verdict::sonar_log, ""},
-      {"format 1", with_u16(log, 0, 1), log_verdict::sonar_log, ""},
+      {"format 1", with_u16(log, 0, 1), log_verdict::oldest_format, oldest},
       {"bytes past the first frame header are not looked at", [&] {
          bytes b = log;
          b.resize(5000, 0xFF);
@@ -78,11 +78,11 @@ TEST(judge_log_start, first_failed_test_and_its_message) {
       {"a text", text(std::string(200, ' ').replace(0, 9, "Not a log")),
        log_verdict::unknown_format,
        not_a_log + "its format number is 28494, where a sonar log has 1, 2 or 3."},
-      {"format 3", with_u16(log, 0, 3), log_verdict::newer_format, newer},
-      // The newer format's frames have another layout: the frame tests
-      // would fail on them for no fault of the file.
-      {"format 3 is told before the frame tests", with_u32(with_u16(log, 0, 3), 8, 0),
-       log_verdict::newer_format, newer},
+      // The newer format's headers give their position too, but have no
+      // block size at 28.
+      {"format 3", with_u16(with_u16(log, 8 + 28, 1), 0, 3), log_verdict::sonar_log, ""},
+      {"format 3, first frame at 0", with_u32(with_u16(log, 0, 3), 8, 0),
+       log_verdict::first_frame_misplaced, misplaced},
       {"first frame at 0", with_u32(log, 8, 0), log_verdict::first_frame_misplaced, misplaced},
       {"first frame at 9", with_u32(log, 8, 9), log_verdict::first_frame_misplaced, misplaced},
       {"a foreign format fails before its frame", with_u32(with_u16(log, 0, 9), 8, 0),
@@ -106,10 +106,13 @@ TEST(judge_log_start, first_failed_test_and_its_message) {
 
 // The generator writes logs as recorders do, whatever its settings.
 TEST(judge_log_start, generated_logs_are_sonar_logs) {
-  for (bool lockstep : {false, true}) {
-    SCOPED_TRACE(lockstep);
+  const generator_settings settings[] = {{.size = 4096, .seed = 5},
+                                         {.size = 4096, .seed = 5, .lockstep = true},
+                                         {.size = 8192, .seed = 5, .format = NEWER_FORMAT}};
+  for (const generator_settings& g : settings) {
+    SCOPED_TRACE(g.format);
     test::stream out(test::temp_stream());
-    ASSERT_EQ(write_generated_log(out.get(), {.size = 4096, .seed = 5, .lockstep = lockstep}), 1);
+    ASSERT_EQ(write_generated_log(out.get(), g), 1);
     std::rewind(out.get());
     unsigned char start[VERDICT_BYTES];
     ASSERT_EQ(std::fread(start, 1, sizeof start, out.get()), sizeof start);

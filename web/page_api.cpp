@@ -37,6 +37,13 @@ log_profile profile;
 // One column of the profile, as the page reads it.
 double column[PROFILE_MAX_BUCKETS];
 std::string answer;
+// What the walk of the log opened here learned: its format, where its time
+// counts from, the newer format's clock.
+log_facts known;
+// What page_know handed over of the log that the next plan, zoom or save
+// reads: the page hands the open's facts to the workers that run those,
+// so that they need not learn them again.
+log_facts given;
 
 // Starts a run: default options, no copy yet, and a clean standard output.
 void start_run() {
@@ -89,7 +96,17 @@ copy_call start_copy_call(int argc, char** argv, fields& more) {
     call.outcome = run_outcome::cannot_open;
     call.name = call.parsed.log_path;
     print_outcome(call.outcome, call.name);
+    return call;
   }
+  // The passes read the file header again from the start.
+  file_header fh;
+  if (!read_file_header(call.log.get(), fh) || fseeko(call.log.get(), 0, SEEK_SET) != 0) {
+    call.outcome = run_outcome::read_error;
+    print_outcome(call.outcome);
+    call.log.reset();
+    return call;
+  }
+  given.format = format_of(fh);
   return call;
 }
 
@@ -181,6 +198,15 @@ std::string profile_json() {
                        {"channels", json::array(channels)},
                        {"extent", extent_json()},
                        {"end_ms", json::number(profile.end_ms)}});
+}
+
+// The facts the open's walk learned, for the page to hand back.
+std::string facts_json() {
+  return json::object({{"newer", json::boolean(known.format.newer)},
+                       {"origin_known", json::boolean(known.origin_known)},
+                       {"origin", json::number(known.origin)},
+                       {"clock_known", json::boolean(known.clock_known)},
+                       {"clock", json::number(known.clock)}});
 }
 
 // Where the walk skipped damaged bytes: how many places and bytes, and for
@@ -317,7 +343,10 @@ int page_open(const char* log_name, int max_buckets) {
     return end_run(run_outcome::read_error);
   }
   channel_stats_table report;
-  if (!summarise_and_profile_log(log.get(), max_buckets, profile, &report)) {
+  file_header fh;
+  std::copy(start, start + std::min(got, FILE_HEADER_SIZE), fh.bytes);
+  known = {.format = format_of(fh)};
+  if (!summarise_and_profile_log(log.get(), max_buckets, profile, &report, &known)) {
     clear_profile(profile, max_buckets);
     return end_run(run_outcome::read_error);
   }
@@ -329,6 +358,7 @@ int page_open(const char* log_name, int max_buckets) {
       {{"kind", json::quoted(verdict_code(judged))},
        {"message", json::quoted(damaged_start ? "" : verdict_message(start, got))}});
   return end_run(run_outcome::done, {{"verdict", verdict},
+                                     {"facts", facts_json()},
                                      {"damage", damage_json()},
                                      {"summary", summary_json(report)},
                                      {"profile", profile_json()}});
@@ -354,7 +384,7 @@ int page_selection(int argc, char** argv) {
   }
   selection s = run_selection();
   cut_estimate e = estimate_cut(profile);
-  more.push_back({"name", json::quoted(copy_name(parsed.log_path))});
+  more.push_back({"name", json::quoted(copy_name(parsed.log_path, known.format))});
   for (auto& field : bounds_of(s)) more.push_back(field);
   more.push_back({"estimate", json::object({{"frames", json::number(double(e.size.frames))},
                                             {"bytes", json::number(double(e.size.bytes))},
@@ -381,7 +411,7 @@ int page_plan(int argc, char** argv) {
   copy_call call = start_copy_call(argc, argv, more);
   if (!call.log) return end_run(call.outcome, more, call.name);
   cut_size plan;
-  if (!measure_cut(call.log.get(), plan)) return end_run(run_outcome::read_error, more);
+  if (!measure_cut(call.log.get(), plan, &given)) return end_run(run_outcome::read_error, more);
   more.push_back({"frames", json::number(double(plan.frames))});
   more.push_back({"bytes", json::number(double(plan.bytes))});
   more.push_back({"warning", warning_json(judge_copy(plan.frames, plan.bytes, plan.log_bytes))});
@@ -391,8 +421,9 @@ int page_plan(int argc, char** argv) {
 int page_save(int argc, char** argv) {
   fields more;
   copy_call call = start_copy_call(argc, argv, more);
-  if (call.log) call.outcome = write_trimmed_copy(call.log.get(), call.parsed.log_path);
-  if (call.outcome == run_outcome::cannot_create) call.name = copy_name(call.parsed.log_path);
+  if (call.log) call.outcome = write_trimmed_copy(call.log.get(), call.parsed.log_path, given);
+  if (call.outcome == run_outcome::cannot_create)
+    call.name = copy_name(call.parsed.log_path, given.format);
   more.push_back({"name", json::quoted(web_copy_name)});
   return end_run(call.outcome, more, call.name);
 }
@@ -403,7 +434,7 @@ int page_zoom(int argc, char** argv, int max_buckets) {
   copy_call call = start_copy_call(argc, argv, more);
   if (!call.log) return end_run(call.outcome, more, call.name);
   selection s = run_selection();
-  if (!profile_log_span(call.log.get(), max_buckets, s, profile)) {
+  if (!profile_log_span(call.log.get(), max_buckets, s, profile, &given)) {
     clear_profile(profile, max_buckets);
     return end_run(run_outcome::read_error, more);
   }
@@ -430,6 +461,14 @@ int page_zoom(int argc, char** argv, int max_buckets) {
   view.insert(view.begin(), {{"from_ms", json::number(from)}, {"to_ms", json::number(to)}});
   more.push_back({"view", json::object(view)});
   return end_run(run_outcome::done, more);
+}
+
+int page_know(int origin_known, double origin, int clock_known, double clock) {
+  given.origin_known = origin_known != 0;
+  given.origin = static_cast<std::uint32_t>(origin);
+  given.clock_known = clock_known != 0;
+  given.clock = static_cast<std::uint32_t>(clock);
+  return 0;
 }
 
 int page_groups() {

@@ -43,6 +43,8 @@ PAGE_EXPORT const char* page_answer();
 ///       from the profile "frames", "first_ms" and "last_ms" (null for a
 ///       channel above 5);
 ///   "profile": the profile's layout (below);
+///   "facts": {"newer", "origin_known", "origin", "clock_known", "clock"}:
+///       what the walk learned of the log that a cut of it needs (page_know);
 ///   "damage": {"count", "bytes", "at_start", "places": [{"position",
 ///       "bytes", "at_ms"}]}: the bytes the walk skipped because they hold
 ///       no frame, in how many places, whether the first is at the log's
@@ -105,6 +107,14 @@ PAGE_EXPORT int page_save(int argc, char** argv);
 /// {"from_ms", "to_ms"}, the stretch of the time axis to show,
 /// and the selection's "by_time", "from", "to", "to_end".
 PAGE_EXPORT int page_zoom(int argc, char** argv, int max_buckets);
+
+/// Hands this module what page_open's walk learned of the log ("facts":
+/// where its time counts from, the newer format's clock), for the
+/// page_plan, page_save and page_zoom calls that follow on that log: a cut
+/// of a newer-format log needs them before it starts, and would otherwise
+/// read the log once more. Without it (origin_known 0) those calls learn
+/// what they need themselves.
+PAGE_EXPORT int page_know(int origin_known, double origin, int clock_known, double clock);
 
 /// The channel groups: answer "groups": {"P": [names], "D": [...],
 /// "S": [...]}, each letter with the names of the channels it drops.
