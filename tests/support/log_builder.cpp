@@ -58,6 +58,50 @@ std::vector<frame_header> decode_frames(const bytes& log) {
   return frames;
 }
 
+bytes build_newer_log(const std::vector<newer_frame_spec>& frames, std::uint16_t file_version) {
+  namespace n = newer_field;
+  bytes log(FILE_HEADER_SIZE);
+  store_u16le(log.data() + file_field::FORMAT, NEWER_FORMAT);
+  store_u16le(log.data() + file_field::FILE_VERSION, file_version);
+  store_u16le(log.data() + file_field::BLOCK_SIZE, 3200);
+  store_u16le(log.data() + file_field::UNKNOWN_6, 1);
+  std::uint32_t slots[7] = {};  // channels 0 to 5, then 9
+  std::vector<bool> seen(1 << 16);
+  std::uint16_t previous_size = 0;
+  for (const newer_frame_spec& f : frames) {
+    std::size_t header_size = newer_header_size(file_version, f.channel);
+    std::size_t size = header_size + f.data_size;
+    std::uint32_t position = static_cast<std::uint32_t>(log.size());
+    bytes frame(size);
+    unsigned char* h = frame.data();
+    if (f.channel < CHANNEL_COUNT) slots[f.channel] = position;
+    if (f.channel == SIDESCAN_3D_CHANNEL) slots[6] = position;
+    store_u32le(h + n::FRAME_OFFSET, position);
+    store_u32le(h + n::FRAME_VERSION, RECORDED_FRAME_VERSION);
+    store_u16le(h + n::FRAME_SIZE, static_cast<std::uint16_t>(size));
+    store_u16le(h + n::PREVIOUS_FRAME_SIZE, previous_size);
+    store_u16le(h + n::CHANNEL, f.channel);
+    store_u32le(h + n::FRAME_INDEX, f.frame_index);
+    store_f32le(h + n::LOWER_LIMIT, 20);
+    std::uint32_t time = static_cast<std::uint32_t>(f.time_ms);
+    store_u32le(h + n::UNIT_CLOCK, seen[f.channel] ? time : BUILT_CLOCK);
+    seen[f.channel] = true;
+    store_u32le(h + n::PACKET_SIZE, f.data_size);
+    store_f32le(h + n::WATER_DEPTH, f.water_depth);
+    store_f32le(h + n::SPEED, f.speed);
+    store_u32le(h + n::SOUNDING_TIME, time);
+    if (header_size == NEWER_HEADER_SIZE && (f.channel < CHANNEL_COUNT || f.channel == SIDESCAN_3D_CHANNEL)) {
+      for (std::size_t c = 0; c < CHANNEL_COUNT; ++c) store_u32le(h + n::LAST_FRAME_OFFSET + 4 * c, slots[c]);
+      store_u32le(h + n::LAST_3D_FRAME_OFFSET, slots[6]);
+    }
+    for (std::size_t i = header_size; i < size; ++i)
+      h[i] = static_cast<unsigned char>(f.frame_index * 31 + f.channel * 7 + i);
+    log.insert(log.end(), frame.begin(), frame.end());
+    previous_size = static_cast<std::uint16_t>(size);
+  }
+  return log;
+}
+
 void locate_frames(bytes& log) {
   for (std::size_t at = FILE_HEADER_SIZE; at + FRAME_HEADER_SIZE <= log.size();
        at += FRAME_HEADER_SIZE + load_u16le(log.data() + at + frame_field::PACKET_SIZE))

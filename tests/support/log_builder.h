@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "sonarlog/frame_header.h"
+#include "sonarlog/newer_format.h"
 
 namespace logtrim::test {
 
@@ -33,6 +34,30 @@ void append_frame(bytes& log, const frame_header& header);
 
 /// BUILT_FILE_HEADER followed by the frames.
 [[nodiscard]] bytes build_log(const std::vector<frame_header>& frames);
+
+/// A frame of a newer-format log to build.
+struct newer_frame_spec {
+  std::uint16_t channel = 0;
+  std::uint32_t frame_index = 0;
+  std::int32_t time_ms = 0;
+  float water_depth = 10;
+  float speed = 2;
+  std::uint16_t data_size = 40;
+};
+
+/// The Unix time that built newer-format logs record in each channel's
+/// first frame.
+inline constexpr std::uint32_t BUILT_CLOCK = 1722828006;
+
+/// A newer-format log (file header 3, `file_version`, 3200, 1) of these
+/// frames, laid out as recorders write it: headers of 168 bytes, 128 for
+/// channels above 5 in version 2; each frame's position, version 10, size,
+/// the previous frame's size, the latest-frame slots where a header has
+/// them, BUILT_CLOCK at offset 40 of each channel's first frame and its
+/// time in the others, limits 0 to 20 feet, and data derived from the
+/// index, channel and place.
+[[nodiscard]] bytes build_newer_log(const std::vector<newer_frame_spec>& frames,
+                                    std::uint16_t file_version = 2);
 
 /// Writes each frame's own position into its frame_offset, as recorders
 /// do, walking the frames by packet_size from offset 8.

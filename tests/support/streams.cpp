@@ -39,8 +39,13 @@ pass_result run_scan(const bytes& log) {
   pass_result r;
   stream in = read_stream(log);
   std::fseek(in.get(), static_cast<long>(std::min(log.size(), FILE_HEADER_SIZE)), SEEK_SET);
+  // The layout that the file header announces, as the front end reads it.
+  file_header header{};
+  std::copy(log.begin(), log.begin() + static_cast<long>(std::min(log.size(), FILE_HEADER_SIZE)),
+            header.bytes);
+  log_facts facts{.format = format_of(header)};
   testing::internal::CaptureStdout();
-  r.result = scan_log(in.get());
+  r.result = scan_log(in.get(), &facts);
   r.printed = testing::internal::GetCapturedStdout();
   return r;
 }
