@@ -56,6 +56,40 @@ const std::string TRIP_SUMMARY_P_DELETED =
     "Speed: from   2.0 to   2.0\n";
 const std::string USAGE = "Usage: logtrim [-o start:end -d [PDS]] file\n";
 
+// A log of the newer format: two cycles of the channels 0, 7, 8, 2 and 5,
+// the later traditional frames earlier than the down-scan and side-scan
+// frames before them, from -454 ms.
+const bytes NEWER_TRIP = test::build_newer_log({{0, 0, -454, 16.4042f, 3, 100},
+                                                {7, 0, -454, 16.4042f, 3, 60},
+                                                {8, 0, -454, 16.4042f, 3, 20},
+                                                {2, 0, -4, 0, 3, 50},
+                                                {5, 0, -4, 0, 3, 80},
+                                                {0, 1, -154, 32.8084f, 4, 100},
+                                                {7, 1, -154, 32.8084f, 4, 60},
+                                                {8, 1, -154, 32.8084f, 4, 20},
+                                                {2, 1, 296, 0, 4, 50},
+                                                {5, 1, 296, 0, 4, 80}});
+const std::string NEWER_SUMMARY =
+    "=== Primary (Tranditional Sonar): 2 sounds\n"
+    "Depth: from   5.0 m to  10.0 m; 0 depth count = 0\n"
+    "Speed: from   3.0 to   4.0\n"
+    "=== DSI (DownScan Imaging): 2 sounds\n"
+    "Depth: from   0.0 m to   0.0 m; 0 depth count = 2\n"
+    "Speed: from   3.0 to   4.0\n"
+    "=== Composite (Sidescan): 2 sounds\n"
+    "Depth: from   0.0 m to   0.0 m; 0 depth count = 2\n"
+    "Speed: from   3.0 to   4.0\n";
+
+void newer_trip(const fs::path& dir) { test::write_file(dir / "trip.sl3", NEWER_TRIP); }
+
+// The copy that cut_log makes of NEWER_TRIP with the given options.
+bytes expected_newer_copy(run_options_record options) {
+  run_options = options;
+  bytes copy = test::run_cut(NEWER_TRIP).copy;
+  run_options = {};
+  return copy;
+}
+
 // The copy that cut_log makes of TRIP with the given options.
 bytes expected_copy(run_options_record options) {
   run_options = options;
@@ -180,6 +214,29 @@ const e2e_case CASES[] = {
      TRIP_SUMMARY, 0, no_check},
     {"missing log with a Cyrillic name", {"-c", "1:2", "нет.sl2"}, no_setup,
      "Can't open file нет.sl2\n", 1, no_check},
+    // The newer format: its summary, and copies in its own layout under
+    // its own extension, a span of time counted from its earliest frame.
+    {"newer format, summary", {"trip.sl3"}, newer_trip, NEWER_SUMMARY, 0, no_check},
+    {"newer format, a span of time", {"-t", "0.3-0.5", "trip.sl3"}, newer_trip,
+     NEWER_SUMMARY + "Output file: trip_0m00.3s-0m00.5s.sl3\n", 0,
+     [](const fs::path& d) {
+       bytes copy = test::read_file(d / "trip_0m00.3s-0m00.5s.sl3");
+       EXPECT_EQ(copy, expected_newer_copy({.cut_by_time = true, .time_from = 300, .time_to = 500}));
+       // Channels 2 and 5 of the first cycle, then 0, 7 and 8 of the
+       // second, which lie later in the file at earlier times.
+       EXPECT_EQ(copy.size(), 8u + 218 + 248 + 268 + 188 + 148);
+     }},
+    {"newer format, the whole log without P", {"-c", "0:-1", "-d", "p", "trip.sl3"}, newer_trip,
+     "=== Primary (Tranditional Sonar): 2 sounds - be deleted\n" +
+         NEWER_SUMMARY.substr(NEWER_SUMMARY.find("Depth")) + "Output file: trip_0--1.sl3\n",
+     0,
+     [](const fs::path& d) {
+       EXPECT_EQ(test::read_file(d / "trip_0--1.sl3"),
+                 expected_newer_copy({.delete_traditional = true, .cut_start = 0, .cut_end = 0xFFFFFFFF}));
+     }},
+    {"newer format, the whole log is the log", {"-t", "0-", "trip.sl3"}, newer_trip,
+     NEWER_SUMMARY + "Output file: trip_0m00s-end.sl3\n", 0,
+     [](const fs::path& d) { EXPECT_EQ(test::read_file(d / "trip_0m00s-end.sl3"), NEWER_TRIP); }},
     // The copy run's failures: the summary is printed, then the failure.
     {"copy name is a folder", {"-c", "1:2", "trip.sl2"},
      [](const fs::path& d) {
