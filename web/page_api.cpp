@@ -356,7 +356,8 @@ int page_open(const char* log_name, int max_buckets) {
   log_verdict judged = damaged_start ? log_verdict::sonar_log : judge_log_start(start, got);
   std::string verdict = json::object(
       {{"kind", json::quoted(verdict_code(judged))},
-       {"message", json::quoted(damaged_start ? "" : verdict_message(start, got))}});
+       {"message", json::quoted(damaged_start ? "" : verdict_message(start, got))},
+       {"offers_copy", json::boolean(judged != log_verdict::oldest_format)}});
   return end_run(run_outcome::done, {{"verdict", verdict},
                                      {"facts", facts_json()},
                                      {"damage", damage_json()},

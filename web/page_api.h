@@ -35,8 +35,10 @@ PAGE_EXPORT const char* page_answer();
 /// Opening a log: prints what `logtrim LOG` prints, and in the same walk
 /// keeps the log's profile (at most `max_buckets` buckets per channel) and
 /// judges its first bytes. Returns the tool's exit status. The answer:
-///   "verdict": {"kind", "message"}: the log_verdict's name ("sonar_log",
-///       "newer_format", ...) and the sentence for the user ("" for a log);
+///   "verdict": {"kind", "message", "offers_copy"}: the log_verdict's name
+///       ("sonar_log", "oldest_format", ...), the sentence for the user (""
+///       for a log), and whether a copy of it is offered (not of a log of
+///       the oldest format, whose frames the tool does not read);
 ///   "summary": per channel the tool reports, in its order, the numbers it
 ///       prints: {"channel", "name", "sounds", "dropped", "min_depth_m",
 ///       "max_depth_m", "zero_depth_count", "min_speed", "max_speed"}, and

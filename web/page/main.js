@@ -156,13 +156,13 @@ async function open_log(file) {
   }
   const verdict = answer.answer.verdict;
   page.log = { text: answer.text, profile: answer.profile, verdict, summary: answer.answer.summary,
-               damage: answer.answer.damage };
+               damage: answer.answer.damage, facts: answer.answer.facts };
   show_verdict(verdict);
   show_damage(page.log.damage);
   page.view = { profile: answer.profile, bounds: null, note: "" };
   show_track($("track-panel"), answer.profile);
   show_view();
-  const copies = verdict.kind !== "newer_format";
+  const copies = verdict.offers_copy;
   $("cut-section").hidden = !copies;
   set_status("Opened " + file.name + ": " + format_bytes(file.size) + ".", false);
   document.body.dataset.opened = "yes";
@@ -280,7 +280,7 @@ async function zoom_to_pick() {
   const file = page.file;
   const key = page.key;
   const job = job_started("zoom", "Reading the picked part");
-  const answer = await lane_request("zoom", { type: "zoom", file, args: copy_args() },
+  const answer = await lane_request("zoom", { type: "zoom", file, args: copy_args(), facts: page.log.facts },
                                     progress_of("zoom"));
   job_ended("zoom", job);
   if (page.file !== file) return;
@@ -379,7 +379,8 @@ async function run_exact_plan() {
   const file = page.file;
   const started = performance.now();
   const job = job_started("plan", "Working out the copy's exact size");
-  const answer = await lane_request("plan", { type: "plan", file, args: JSON.parse(key) },
+  const answer = await lane_request("plan", { type: "plan", file, args: JSON.parse(key),
+                                              facts: page.log.facts },
                                     progress_of("plan"));
   job_ended("plan", job);
   if (page.key !== key || page.file !== file) return;
@@ -452,7 +453,8 @@ async function save_copy() {
     try {
       handle = await window.showSaveFilePicker({
         suggestedName: name,
-        types: [{ description: "Sonar log", accept: { "application/octet-stream": [".sl2"] } }],
+        types: [{ description: "Sonar log",
+                  accept: { "application/octet-stream": [name.slice(name.lastIndexOf("."))] } }],
       });
     } catch (error) {
       page.saving = false;
@@ -470,7 +472,8 @@ async function save_copy() {
   // Copies made since the page loaded, for its test to count.
   document.body.dataset.saves = String(Number(document.body.dataset.saves || 0) + 1);
   const job = job_started("save", "Writing the copy");
-  const answer = await lane_request("save", { type: "save", file, args: JSON.parse(key), handle },
+  const answer = await lane_request("save", { type: "save", file, args: JSON.parse(key), handle,
+                                              facts: page.log.facts },
                                     progress_of("save"));
   job_ended("save", job);
   page.saving = false;

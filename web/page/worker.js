@@ -38,6 +38,13 @@ function reply(M, status) {
   return { status, text: printed_text(), answer, profile };
 }
 
+// Hands the library what the open's walk learned of the log, before a job
+// on it in this worker: a cut of a newer-format log needs it first.
+function hand_facts(M, facts) {
+  const f = facts || {};
+  page_calls.page_know(f.origin_known ? 1 : 0, f.origin || 0, f.clock_known ? 1 : 0, f.clock || 0);
+}
+
 // How many buckets a chart draws: about one per pixel of a wide window.
 const CHART_BUCKETS = 2000;
 
@@ -69,12 +76,14 @@ const handlers = {
   // as the copy makes it, writing nothing.
   async plan(M, message) {
     start_request(message);
+    hand_facts(M, message.facts);
     return reply(M, await call_with_args(M, "page_plan", message.args));
   },
 
   // The profile of the range or span of these arguments alone.
   async zoom(M, message) {
     start_request(message);
+    hand_facts(M, message.facts);
     return reply(M, await call_with_args(M, "page_zoom", message.args, CHART_BUCKETS));
   },
 
@@ -93,6 +102,7 @@ const handlers = {
       }
     }
     reset_copy(file);
+    hand_facts(M, message.facts);
     try {
       const status = await call_with_args(M, "page_save", message.args);
       const answer = { status, text: printed_text(), answer: library_answer(M),

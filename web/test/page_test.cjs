@@ -64,9 +64,17 @@ function native_copy(args) {
   return run;
 }
 
-// Frames in a log: what follows the 8-byte header, frame by frame.
+// Frames in a log: what follows the 8-byte header, frame by frame; in the
+// newer format (format number 3) each frame gives its own size at 8.
 function count_frames(bytes) {
   let frames = 0;
+  if (bytes.length >= 8 && bytes.readUInt16LE(0) === 3) {
+    for (let at = 8; at + 14 <= bytes.length && bytes.readUInt16LE(at + 8) > 0; at += bytes.readUInt16LE(at + 8)) {
+      if (at + bytes.readUInt16LE(at + 8) > bytes.length) break;
+      frames++;
+    }
+    return frames;
+  }
   for (let at = 8; at + 144 <= bytes.length; at += 144 + bytes.readUInt16LE(at + 34)) frames++;
   return frames;
 }
@@ -192,15 +200,17 @@ function make_logs() {
   // Long enough to read that a Cancel is seen to stop it, and longer than
   // the buffers of a copy that streams to a file.
   generate("long.sl2", "40M", []);
-  // Files that are no logs, and a log of the newer format.
+  // Files that are no logs, and a log of the oldest format.
   fs.writeFileSync(path.join(logs, "five.sl2"), Buffer.from([1, 2, 3, 4, 5]));
   fs.writeFileSync(path.join(logs, "empty.sl2"), Buffer.alloc(0));
   fs.writeFileSync(path.join(logs, "notes.txt"),
                    "Not a sonar log at all, only a few lines of text.\n".repeat(40));
   fs.writeFileSync(path.join(logs, "photo.png"), make_png());
-  const newer = Buffer.from(fs.readFileSync(path.join(logs, "survey.bin")));
-  newer.writeUInt16LE(3, 0);
-  fs.writeFileSync(path.join(logs, "newer.sl3"), newer);
+  const oldest = Buffer.from(fs.readFileSync(path.join(logs, "survey.bin")));
+  oldest.writeUInt16LE(1, 0);
+  fs.writeFileSync(path.join(logs, "oldest.sl2"), oldest);
+  // A log of the newer format, whose first times lie below 0.
+  generate("newer.sl3", "600K", ["-f", "3", "-s", "8", "-t", "-454"]);
 }
 
 // --- The page side -------------------------------------------------------------
@@ -359,6 +369,10 @@ const CASES = [
   { log: "photo.png", range: ["0", "-1"], letters: "",
     verdict: NOT_A_LOG + "its format number is 20617, where a sonar log has 1, 2 or 3." },
   { log: "cut_short.sl2", range: ["0", "-1"], letters: "" },
+  // The newer format: copies in its own layout, named .sl3.
+  { log: "newer.sl3", time: ["5", "20"], letters: "" },
+  { log: "newer.sl3", time: "drag", letters: "p" },
+  { log: "newer.sl3", range: ["10", "-1"], letters: "s" },
   // Damaged logs: the copy is the tool's repaired log.
   { log: "damaged.sl2", time: ["0", ""], letters: "" },
   { log: "damaged_start.sl2", time: ["0:10", ""], letters: "s" },
@@ -977,17 +991,17 @@ async function check_damaged(page) {
   return seen.join("; ");
 }
 
-// A log of the newer format: its summary shows, with what the page says
+// A log of the oldest format: its summary shows, with what the page says
 // of it, and no copy is offered.
-async function check_newer_format(page) {
-  const shown = await open_in_page(page, "newer.sl3");
-  assert.strictEqual(shown, native(["newer.sl3"]).stdout);
+async function check_oldest_format(page) {
+  const shown = await open_in_page(page, "oldest.sl2");
+  assert.strictEqual(shown, native(["oldest.sl2"]).stdout);
   const seen = await page.evaluate(() => ({
     verdict: document.getElementById("verdict").textContent,
     cut: document.getElementById("cut-section").hidden }));
   assert.deepStrictEqual(seen, {
-    verdict: "This is a log of the newer .sl3 format (format number 3), which logtrim does not " +
-             "read yet: its summary below means nothing, and no copy of it is offered.",
+    verdict: "This is a log of the oldest format (format number 1), whose frames logtrim does not " +
+             "read: its summary below means nothing, and no copy of it is offered.",
     cut: true });
 }
 
@@ -1026,7 +1040,7 @@ async function main() {
                 () => streamed_save(browser, page, served_url, c));
     }
     await row("streamed: a write that fails", () => failed_write(browser, page, served_url));
-    await row("newer format: no copy offered", () => check_newer_format(page));
+    await row("oldest format: no copy offered", () => check_oldest_format(page));
     await row("a damaged log: the notice and the marks", () => check_damaged(page));
     await row("double click saves once", () => check_double_click(browser, page));
     await row("Enter plans and never saves", () => check_enter(page));
