@@ -19,6 +19,10 @@
 // with -l each found frame as its position in OUT and its size, a line
 // each, for scripts. Damages must not overlap; found frames are exact when
 // they lie at least two frames apart.
+#ifdef _WIN32
+#include <fcntl.h>
+#include <io.h>
+#endif
 #include <cerrno>
 #include <cinttypes>
 #include <cstdio>
@@ -120,6 +124,11 @@ bool parse_damages(int argc, char** argv, int i, std::vector<damage_words>& dama
 }  // namespace
 
 int main(int argc, char** argv) {
+#ifdef _WIN32
+  // Text mode would turn every "\n" into "\r\n": the lines are the same
+  // bytes on every host.
+  _setmode(_fileno(stdout), _O_BINARY);
+#endif
   bool list = argc > 1 && std::strcmp(argv[1], "-l") == 0;
   int i = list ? 2 : 1;
   std::vector<damage_words> words;

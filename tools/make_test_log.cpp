@@ -13,6 +13,10 @@
 // start: -z starts every channel at 0, as a fresh recording does. -u writes
 // a unit without a clock (0xFFFFFFFF at offset 60). -l writes every
 // channel at every ping with one shared frame index from 0.
+#ifdef _WIN32
+#include <fcntl.h>
+#include <io.h>
+#endif
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
@@ -83,6 +87,11 @@ bool parse_channels(const char* text, std::vector<std::uint16_t>& channels) {
 }  // namespace
 
 int main(int argc, char** argv) {
+#ifdef _WIN32
+  // Text mode would turn every "\n" into "\r\n": the lines are the same
+  // bytes on every host.
+  _setmode(_fileno(stdout), _O_BINARY);
+#endif
   logtrim::generator_settings settings;
   std::optional<std::uint16_t> file_version;
   int i = 1;
