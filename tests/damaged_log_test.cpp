@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "sonarlog/frame_walk.h"
+#include "support/generated_logs.h"
 #include "support/log_check.h"
 #include "support/run_process.h"
 #include "support/streams.h"
@@ -27,6 +28,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using test::bytes;
+using test::generate;
 
 // The logs damaged: about 60 frames of channels 0, 1, 2 and 5 over 1.3 s.
 // Every row below runs on each; the rows place their damages by frame
@@ -35,12 +37,6 @@ const generator_settings LOGS[] = {
     {.size = 128 << 10, .seed = 11},
 };
 
-bytes generate(const generator_settings& settings) {
-  test::write_capture capture = test::capture_stream();
-  EXPECT_EQ(write_generated_log(capture.out, settings), 1);
-  std::fclose(capture.out);
-  return test::captured_bytes(capture);
-}
 
 struct damage_row {
   std::string name;

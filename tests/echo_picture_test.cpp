@@ -9,6 +9,7 @@
 
 #include "sonarlog/byte_order.h"
 #include "sonarlog/newer_format.h"
+#include "support/generated_logs.h"
 #include "support/newer_log_check.h"
 #include "support/streams.h"
 #include "tools/log_generator.h"
@@ -17,13 +18,8 @@ namespace logtrim {
 namespace {
 
 using test::bytes;
+using test::generate;
 
-bytes generate(const generator_settings& settings) {
-  test::write_capture capture = test::capture_stream();
-  EXPECT_EQ(write_generated_log(capture.out, settings), 1);
-  std::fclose(capture.out);
-  return test::captured_bytes(capture);
-}
 
 // One frame's sounding: its channel, its range and the depth of its ping.
 struct sounding {

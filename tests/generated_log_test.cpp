@@ -13,6 +13,7 @@
 #include "sonarlog/byte_order.h"
 #include "sonarlog/channels.h"
 #include "sonarlog/run_options.h"
+#include "support/generated_logs.h"
 #include "support/log_check.h"
 #include "support/streams.h"
 #include "tools/copy_check.h"
@@ -22,22 +23,12 @@ namespace logtrim {
 namespace {
 
 using test::bytes;
+using test::fingerprint;
+using test::generate;
 
 constexpr std::uint64_t GOLDEN_FINGERPRINT = 0x53198ba550eda4ac;
 
-bytes generate(const generator_settings& settings) {
-  test::write_capture capture = test::capture_stream();
-  EXPECT_EQ(write_generated_log(capture.out, settings), 1);
-  std::fclose(capture.out);
-  return test::captured_bytes(capture);
-}
 
-// 64-bit FNV-1a: a fingerprint of a whole log that is the same everywhere.
-std::uint64_t fingerprint(const bytes& log) {
-  std::uint64_t h = 0xcbf29ce484222325ULL;
-  for (unsigned char b : log) h = (h ^ b) * 0x100000001b3ULL;
-  return h;
-}
 
 TEST(generated_log, is_consistent_and_the_same_bytes_for_a_seed_on_every_host) {
   generator_settings settings{.size = 2 << 20, .seed = 42};

@@ -9,6 +9,7 @@
 
 #include "sonarlog/byte_order.h"
 #include "sonarlog/newer_format.h"
+#include "support/generated_logs.h"
 #include "support/log_check.h"
 #include "support/newer_log_check.h"
 #include "support/run_process.h"
@@ -21,13 +22,8 @@ namespace logtrim {
 namespace {
 
 using test::bytes;
+using test::generate;
 
-bytes generate(const generator_settings& settings) {
-  test::write_capture capture = test::capture_stream();
-  EXPECT_EQ(write_generated_log(capture.out, settings), 1);
-  std::fclose(capture.out);
-  return test::captured_bytes(capture);
-}
 
 std::string read_clean(const bytes& content, clean_log& log) {
   test::stream in = test::read_stream(content);

@@ -10,6 +10,7 @@
 
 #include "sonarlog/byte_order.h"
 #include "sonarlog/newer_format.h"
+#include "support/generated_logs.h"
 #include "support/newer_log_check.h"
 #include "support/run_process.h"
 #include "support/streams.h"
@@ -20,23 +21,13 @@ namespace logtrim {
 namespace {
 
 using test::bytes;
+using test::fingerprint;
+using test::generate;
 using test::newer_frame;
 
 constexpr std::uint64_t GOLDEN_FINGERPRINT = 0x16f646754bc545ca;
 
-bytes generate(const generator_settings& settings) {
-  test::write_capture capture = test::capture_stream();
-  EXPECT_EQ(write_generated_log(capture.out, settings), 1);
-  std::fclose(capture.out);
-  return test::captured_bytes(capture);
-}
 
-// 64-bit FNV-1a.
-std::uint64_t fingerprint(const bytes& log) {
-  std::uint64_t h = 0xcbf29ce484222325ULL;
-  for (unsigned char b : log) h = (h ^ b) * 0x100000001b3ULL;
-  return h;
-}
 
 // A frame's header fields, read at their offsets.
 struct fields {
