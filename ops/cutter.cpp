@@ -78,6 +78,16 @@ std::uint32_t copied_index(const selection& s, const frame_fields& h, bool& firs
   return h.frame_index - first_kept_index[h.channel];
 }
 
+// The kept frame's position in the copy, as its low 32 bits, noted as the
+// latest of its channel. Channels above 5 have no slot but the newer
+// format's 3D side-scan; they keep the table as it stands.
+std::uint32_t note_kept_position(copy_state& state, std::uint16_t channel) {
+  std::uint32_t position = static_cast<std::uint32_t>(state.position);
+  if (channel < CHANNEL_COUNT) store_u32le(state.offset_table + 4 * channel, position);
+  if (channel == SIDESCAN_3D_CHANNEL) state.latest_3d = position;
+  return position;
+}
+
 // Rewrites the position and order fields of a kept frame of the older
 // format where it lies in the buffer, field by field; every other byte
 // stays as it was read.
@@ -85,10 +95,7 @@ void rewrite_older_header(const cut_walk& c, const frame_walk& w, unsigned char*
                           copy_state& state) {
   namespace f = frame_field;
   const frame_fields& h = w.header;
-  // Positions are stored as their low 32 bits.
-  std::uint32_t position = static_cast<std::uint32_t>(state.position);
-  // A channel above 5 has no slot; it keeps the table as it stands.
-  if (h.channel < CHANNEL_COUNT) store_u32le(state.offset_table + 4 * h.channel, position);
+  std::uint32_t position = note_kept_position(state, h.channel);
   bool first_of_channel = false;
   store_u32le(bytes + f::FRAME_OFFSET, position);
   std::memcpy(bytes + f::LAST_FRAME_OFFSET, state.offset_table, sizeof state.offset_table);
@@ -106,9 +113,7 @@ void rewrite_newer_header(const cut_walk& c, const frame_walk& w, unsigned char*
                           copy_state& state) {
   namespace n = newer_field;
   const frame_fields& h = w.header;
-  std::uint32_t position = static_cast<std::uint32_t>(state.position);
-  if (h.channel < CHANNEL_COUNT) store_u32le(state.offset_table + 4 * h.channel, position);
-  if (h.channel == SIDESCAN_3D_CHANNEL) state.latest_3d = position;
+  std::uint32_t position = note_kept_position(state, h.channel);
   bool first_of_channel = false;
   store_u32le(bytes + n::FRAME_OFFSET, position);
   store_u16le(bytes + n::PREVIOUS_FRAME_SIZE, state.remembered_size);
