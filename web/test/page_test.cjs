@@ -293,6 +293,13 @@ async function read_plan(page) {
   });
 }
 
+// Clicks the element once it is in view: on a loaded machine a click may
+// otherwise come before the layout has placed it.
+async function click_visible(page, selector, options) {
+  const element = await page.waitForSelector(selector, { visible: true, timeout: 60000 });
+  await element.click(options);
+}
+
 // Presses Save, answers the page's question when it asks one, and returns
 // what was asked, what the copy run printed after the summary and the copy
 // downloaded (none when `folder` is null: the copy streams to a file).
@@ -300,12 +307,12 @@ async function save_in_page(browser, page, folder) {
   if (folder) fs.mkdirSync(folder, { recursive: true });
   const download = folder ? expect_download(browser, folder) : null;
   await page.evaluate(() => { document.body.dataset.saved = ""; });
-  await page.click("#save-button");
+  await click_visible(page, "#save-button");
   const asked = await page.evaluate(() => {
     const confirm = document.getElementById("confirm");
     return confirm.hidden ? "" : document.getElementById("confirm-text").textContent;
   });
-  if (asked) await page.click("#confirm-save");
+  if (asked) await click_visible(page, "#confirm-save");
   await page.waitForFunction(() => document.body.dataset.saved !== "", { timeout: 300000 });
   const saved = await page.evaluate(() => document.body.dataset.saved);
   const text = await page.$eval("#run-text", (e) => e.textContent);
@@ -551,7 +558,7 @@ async function check_double_click(browser, page) {
   fs.mkdirSync(folder, { recursive: true });
   const download = expect_download(browser, folder);
   const before = await page.evaluate(() => Number(document.body.dataset.saves || 0));
-  await page.click("#save-button", { clickCount: 2 });
+  await click_visible(page, "#save-button", { clickCount: 2 });
   const off = await page.$eval("#save-button", (e) => e.disabled);
   await page.waitForFunction(() => document.body.dataset.saved.endsWith(".sl2"), { timeout: 60000 });
   await download;
@@ -680,8 +687,8 @@ async function check_status_in_view(browser, page) {
     watch.observe(document.getElementById("busy"),
                   { subtree: true, childList: true, characterData: true, attributes: true });
   }));
-  await page.click("#save-button");
-  await page.click("#confirm-save");
+  await click_visible(page, "#save-button");
+  await click_visible(page, "#confirm-save");
   assert.deepStrictEqual(await seen, { progress: true, cancel: true }, "progress and Cancel in view");
   await page.waitForFunction(() => document.body.dataset.saved === "long_0m00s-end.sl2", { timeout: 120000 });
   await download;
