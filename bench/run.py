@@ -18,6 +18,9 @@ side-scan, and the whole log; the whole log by time is also paired with the
 whole log by index, `-c 0:-1`, which it must match. The summary of the log
 with ten blocks of 4 KiB zeroed over frame headers is paired with the
 summary of the log itself: skipping damage runs at the speed of reading.
+A log of the newer format (make_test_log -f 3, `.sl3`) of each size gets
+the same floors, for this build alone: its summary against `cat`, and its
+whole copy by index and by time against the two-pass floor.
 
 Each log is written into a fresh folder on tmpfs (/dev/shm where there is
 one): a copy's time on a disk swings from run to run with write-back, on
@@ -134,15 +137,13 @@ def remove(path):
         os.remove(path)
 
 
-def bench_size(size, rounds, tools, folder):
-    make_test_log, floor = tools["make_test_log"], tools["two_pass_floor"]
-    log = os.path.join(folder, "bench.sl2")
-    copy = os.path.join(folder, "bench_0--1.sl2")  # logtrim's name for -c 0:-1
-    rss_file = os.path.join(folder, "rss.txt")
-    if subprocess.run([make_test_log, log, str(size)],
+def older_log_pairs(size, tools, folder, log, copy, floor_copy):
+    """Writes the older-format log and its damaged copy; returns the pairs
+    timed on them and the files to remove at the end."""
+    floor = tools["two_pass_floor"]
+    if subprocess.run([tools["make_test_log"], log, str(size)],
                       stdout=subprocess.DEVNULL).returncode != 0:
         sys.exit("make_test_log failed")
-    log_bytes = os.path.getsize(log)
     seconds = log_seconds(log)
     middle = f"{int(seconds * 0.4)}-{int(seconds * 0.6)}"
     print(f"{size_label(size)}: {seconds:.1f} s of log; MIDDLE is -t {middle}")
@@ -154,7 +155,6 @@ def bench_size(size, rounds, tools, folder):
 
     # (name, logtrim's arguments, reference command and its output, file the
     # logtrim run leaves behind), for this build and the one before.
-    floor_copy = os.path.join(folder, "floor_copy.sl2")
     pairs = []
     for label, logtrim in tools["logtrims"]:
         pairs += [
@@ -183,6 +183,38 @@ def bench_size(size, rounds, tools, folder):
             (f"{label}summary of ten damages of 4 KiB / summary",
              [logtrim, damaged], ([logtrim, log], os.devnull), None),
         ]
+    return pairs, [damaged]
+
+
+def newer_log_pairs(size, tools, folder, log, copy, floor_copy):
+    """Writes a newer-format log (make_test_log -f 3); returns the pairs of
+    this build timed on it: the summary and the whole copy, by index and by
+    time, against the same floors."""
+    floor, logtrim = tools["two_pass_floor"], tools["logtrims"][0][1]
+    if subprocess.run([tools["make_test_log"], "-f", "3", log, str(size)],
+                      stdout=subprocess.DEVNULL).returncode != 0:
+        sys.exit("make_test_log -f 3 failed")
+    print(f"{size_label(size)}: newer-format log, {os.path.getsize(log)} bytes")
+    time_copy = os.path.join(folder, "bench_0m00s-end.sl3")
+    return [
+        (".sl3 summary / cat LOG >/dev/null", [logtrim, log],
+         (["cat", log], os.devnull), None),
+        (".sl3 -c 0:-1 / two-pass floor", [logtrim, "-c", "0:-1", log],
+         ([floor, log, floor_copy], os.devnull), copy),
+        (".sl3 -t 0- / two-pass floor", [logtrim, "-t", "0-", log],
+         ([floor, log, floor_copy], os.devnull), time_copy),
+    ], []
+
+
+def bench_size(size, rounds, tools, folder, newer=False):
+    extension = ".sl3" if newer else ".sl2"
+    log = os.path.join(folder, "bench" + extension)
+    copy = os.path.join(folder, "bench_0--1" + extension)  # logtrim's name for -c 0:-1
+    floor_copy = os.path.join(folder, "floor_copy" + extension)
+    rss_file = os.path.join(folder, "rss.txt")
+    make_pairs = newer_log_pairs if newer else older_log_pairs
+    pairs, extra_files = make_pairs(size, tools, folder, log, copy, floor_copy)
+    log_bytes = os.path.getsize(log)
 
     def run_pair(tool_argv, reference, leftover):
         tool = timed_run(tool_argv, os.devnull, rss_file)
@@ -215,7 +247,8 @@ def bench_size(size, rounds, tools, folder):
                      min(ratios), max(ratios), log_bytes / tool_median / 1e6,
                      max(rss)))
     remove(log)
-    remove(damaged)
+    for path in extra_files:
+        remove(path)
     remove(rss_file)
     return rows
 
@@ -250,6 +283,9 @@ def main():
         rows = []
         for size in args.sizes:
             rows += bench_size(parse_size(size), args.rounds, tools, folder)
+        for size in args.sizes:
+            rows += bench_size(parse_size(size), args.rounds, tools, folder,
+                               newer=True)
     finally:
         shutil.rmtree(folder, ignore_errors=True)
 

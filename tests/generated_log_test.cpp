@@ -2,8 +2,10 @@
 // cutter makes of them is consistent too.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <array>
 #include <map>
 #include <numbers>
@@ -15,6 +17,7 @@
 #include "sonarlog/run_options.h"
 #include "support/generated_logs.h"
 #include "support/log_check.h"
+#include "support/newer_log_check.h"
 #include "support/streams.h"
 #include "tools/copy_check.h"
 #include "tools/log_generator.h"
@@ -342,6 +345,289 @@ TEST(generated_log, time_cut_keeps_the_span_on_every_channel) {
     }
   }
   run_options = {};
+}
+
+// Newer-format logs.
+namespace n = newer_field;
+
+std::uint32_t newer_u32(const bytes& log, const test::newer_frame& f, std::size_t offset) {
+  return load_u32le(log.data() + f.position + offset);
+}
+std::int32_t newer_time(const bytes& log, const test::newer_frame& f) {
+  return static_cast<std::int32_t>(newer_u32(log, f, n::SOUNDING_TIME));
+}
+
+std::int32_t smallest_time(const bytes& log) {
+  std::int32_t smallest = INT32_MAX;
+  for (const test::newer_frame& f : test::newer_frames(log))
+    smallest = std::min(smallest, newer_time(log, f));
+  return smallest;
+}
+
+// The frames of a newer log whose time since its smallest time lies in
+// [from, to].
+std::vector<test::newer_frame> frames_in_span(const bytes& log, std::uint32_t from,
+                                              std::uint32_t to) {
+  std::vector<test::newer_frame> frames = test::newer_frames(log);
+  std::int32_t origin = smallest_time(log);
+  std::vector<test::newer_frame> kept;
+  for (const test::newer_frame& f : frames) {
+    std::uint32_t at = static_cast<std::uint32_t>(newer_time(log, f) - origin);
+    if (at >= from && at <= to) kept.push_back(f);
+  }
+  return kept;
+}
+
+std::set<std::uint16_t> channels_of_newer(const bytes& log) {
+  std::set<std::uint16_t> channels;
+  for (const test::newer_frame& f : test::newer_frames(log)) channels.insert(f.channel);
+  return channels;
+}
+
+test::pass_result cut(const bytes& log, const run_options_record& options) {
+  run_options = options;
+  test::pass_result r = test::run_cut(log);
+  run_options = {};
+  return r;
+}
+
+run_options_record time_span(std::uint32_t from, std::uint32_t to) {
+  return {.cut_by_time = true, .time_from = from, .time_to = to};
+}
+
+const run_options_record WHOLE_BY_INDEX = {.cut_start = 0, .cut_end = UINT32_MAX};
+
+std::string checked(const bytes& log, const bytes& copy, const copy_selection& selection,
+                    copy_report& report) {
+  test::stream log_stream = test::read_stream(log);
+  test::stream copy_stream = test::read_stream(copy);
+  return check_copy(log_stream.get(), copy_stream.get(), selection, report);
+}
+
+// A span that starts at a cycle's traditional frame, from the middle of
+// the log: the cycle before it leaves its later down-scan and side-scan
+// frames in, so the copy starts on a down-scan frame and the traditional
+// frames after it are earlier.
+std::uint32_t middle_start(const bytes& log, std::size_t cycle_length) {
+  std::vector<test::newer_frame> frames = test::newer_frames(log);
+  std::size_t middle = frames.size() / 2 / cycle_length * cycle_length;
+  return static_cast<std::uint32_t>(newer_time(log, frames[middle]) - smallest_time(log));
+}
+
+bytes newer_log(std::uint16_t file_version) {
+  if (file_version == 1)
+    return generate({.size = 1 << 20, .seed = 6, .channels = {0, 7, 8, 2, 5, 9},
+                     .format = NEWER_FORMAT, .file_version = 1});
+  return generate({.size = 1 << 20, .seed = 5, .start_time_ms = static_cast<std::uint32_t>(-454),
+                   .format = NEWER_FORMAT});
+}
+
+// check_copy on the tool's copies of newer logs, whose times go back
+// across channels: it counts a span from the smallest time and checks the
+// rewritten position, size, index, slots (channel 9's at 164 in a
+// version-1 log) and clock. A whole copy is the log; so is a recopy.
+TEST(generated_log, newer_time_cut_keeps_the_span_counted_from_the_smallest_time) {
+  for (std::uint16_t version : {2, 1}) {
+    bytes log = newer_log(version);
+    std::size_t cycle_length = version == 1 ? 6 : 5;
+    std::vector<test::newer_frame> frames = test::newer_frames(log);
+    ASSERT_GT(frames.size(), 300u);
+    std::int32_t last = newer_time(log, frames.back()) - smallest_time(log);
+    std::uint32_t middle = middle_start(log, cycle_length);
+    struct {
+      std::uint32_t from, to;
+    } spans[] = {{0, UINT32_MAX},
+                 {middle, middle + 5000},
+                 {static_cast<std::uint32_t>(last) - 1000, UINT32_MAX}};
+    for (const auto& span : spans) {
+      SCOPED_TRACE(testing::Message() << "version " << version << ", " << span.from << "-"
+                                      << span.to);
+      bytes copy = cut(log, time_span(span.from, span.to)).copy;
+      copy_report report;
+      EXPECT_EQ(checked(log, copy, {.by_time = true, .from_ms = span.from, .to_ms = span.to},
+                        report), "");
+      EXPECT_EQ(report.log_frames, frames.size());
+      EXPECT_EQ(report.copied_frames, frames_in_span(log, span.from, span.to).size());
+      EXPECT_EQ(report.copy_bytes, copy.size());
+      EXPECT_EQ(test::check_newer_log_consistency(copy), "");
+      if (span.from == 0) {
+        EXPECT_EQ(copy, log);
+      }
+
+      bytes recopy = cut(copy, WHOLE_BY_INDEX).copy;
+      EXPECT_EQ(recopy, copy);
+      EXPECT_EQ(checked(copy, recopy, {}, report), "");
+    }
+
+    bytes whole = cut(log, WHOLE_BY_INDEX).copy;
+    EXPECT_EQ(whole, log);
+    copy_report report;
+    EXPECT_EQ(checked(log, whole, {}, report), "");
+    EXPECT_EQ(report.copied_frames, frames.size());
+
+    // The middle copy starts on a down-scan frame, and the traditional
+    // frame after it is earlier: the copy's own start lies there, and a
+    // span of it counts from that frame, which a start at the first frame
+    // would leave out.
+    bytes copy = cut(log, time_span(middle, middle + 5000)).copy;
+    std::vector<test::newer_frame> copied = test::newer_frames(copy);
+    ASSERT_GT(copied.size(), 10u);
+    EXPECT_TRUE(copied[0].channel == 2 || copied[0].channel == 9) << copied[0].channel;
+    auto zero = std::find_if(copied.begin(), copied.end(),
+                             [](const test::newer_frame& f) { return f.channel == 0; });
+    ASSERT_NE(zero, copied.end());
+    EXPECT_LT(newer_time(copy, *zero), newer_time(copy, copied[0]));
+    EXPECT_EQ(newer_time(copy, *zero), smallest_time(copy));
+    bytes recut = cut(copy, time_span(0, 1000)).copy;
+    EXPECT_EQ(checked(copy, recut, {.by_time = true, .from_ms = 0, .to_ms = 1000}, report), "");
+    EXPECT_EQ(report.copied_frames, frames_in_span(copy, 0, 1000).size());
+    EXPECT_TRUE(channels_of_newer(recut).contains(0));
+  }
+}
+
+// A copy that a newer log's copy must not be: each fault in one field of
+// one frame of a middle cut, found at that frame.
+TEST(generated_log, check_copy_finds_each_wrong_newer_field) {
+  struct change {
+    const char* what;
+    std::uint16_t version;
+    std::uint16_t channel;
+    std::size_t nth;  // of that channel's frames in the copy
+    // Changes the header, given the copy's first and the one before it.
+    void (*apply)(unsigned char* header, const unsigned char* first, const unsigned char* before);
+    const char* fault;
+  } changes[] = {
+      {"slots written into a 128-byte header", 2, 7, 0,
+       [](unsigned char* h, const unsigned char*, const unsigned char* before) {
+         std::memcpy(h + n::LAST_FRAME_OFFSET, before + n::LAST_FRAME_OFFSET, 24);
+       },
+       "the data differs"},
+      {"slots written into channel 7's 168-byte header", 1, 7, 0,
+       [](unsigned char* h, const unsigned char*, const unsigned char* before) {
+         std::memcpy(h + n::LAST_FRAME_OFFSET, before + n::LAST_FRAME_OFFSET, 24);
+       },
+       "header byte 128, copied as it is, differs"},
+      {"the first frame of a channel undated", 2, 0, 0,
+       [](unsigned char* h, const unsigned char*, const unsigned char*) {
+         std::memcpy(h + n::UNIT_CLOCK, h + n::SOUNDING_TIME, 4);
+       },
+       "offset 40 of the channel's first kept frame is not the log's clock"},
+      {"a wrong clock", 2, 5, 0,
+       [](unsigned char* h, const unsigned char*, const unsigned char*) {
+         store_u32le(h + n::UNIT_CLOCK, load_u32le(h + n::UNIT_CLOCK) + 1);
+       },
+       "offset 40 of the channel's first kept frame is not the log's clock"},
+      {"a later frame dated", 2, 0, 1,
+       [](unsigned char* h, const unsigned char* first, const unsigned char*) {
+         std::memcpy(h + n::UNIT_CLOCK, first + n::UNIT_CLOCK, 4);
+       },
+       "header byte 40, copied as it is, differs"},
+      {"a slot of channel 5 not moved on", 2, 2, 1,
+       [](unsigned char* h, const unsigned char*, const unsigned char*) {
+         store_u32le(h + n::LAST_FRAME_OFFSET + 20, 0);
+       },
+       "the slot at 148 is not the latest kept frame of its channel"},
+      {"channel 9's slot left at 0", 1, 0, 1,
+       [](unsigned char* h, const unsigned char*, const unsigned char*) {
+         store_u32le(h + n::LAST_3D_FRAME_OFFSET, 0);
+       },
+       "the slot at 164 is not the latest kept frame of its channel"},
+      {"the previous size of the log", 2, 8, 0,
+       [](unsigned char* h, const unsigned char*, const unsigned char*) {
+         store_u16le(h + n::PREVIOUS_FRAME_SIZE, load_u16le(h + n::PREVIOUS_FRAME_SIZE) + 1);
+       },
+       "offset 10 is not the size of the kept frame before"},
+      {"a position", 2, 5, 2,
+       [](unsigned char* h, const unsigned char*, const unsigned char*) {
+         store_u32le(h + n::FRAME_OFFSET, load_u32le(h + n::FRAME_OFFSET) + 1);
+       },
+       "offset 0 is not the low 32 bits of the position"},
+      {"the log's index kept", 2, 0, 1,
+       [](unsigned char* h, const unsigned char*, const unsigned char*) {
+         store_u32le(h + n::FRAME_INDEX, 7);
+       },
+       "the index does not count from the channel's first kept frame"},
+  };
+  for (std::uint16_t version : {1, 2}) {
+    bytes log = newer_log(version);
+    std::uint32_t from = middle_start(log, version == 1 ? 6 : 5);
+    copy_selection selection{.by_time = true, .from_ms = from, .to_ms = from + 5000};
+    bytes copy = cut(log, time_span(from, from + 5000)).copy;
+    std::vector<test::newer_frame> frames = test::newer_frames(copy);
+    copy_report report;
+    ASSERT_EQ(checked(log, copy, selection, report), "");
+    for (const change& c : changes) {
+      if (c.version != version) continue;
+      SCOPED_TRACE(c.what);
+      std::size_t seen = 0, i = 0;
+      for (; i < frames.size(); ++i)
+        if (frames[i].channel == c.channel && seen++ == c.nth) break;
+      ASSERT_LT(i, frames.size());
+      bytes faulty = copy;
+      ASSERT_GT(i, 0u);
+      c.apply(faulty.data() + frames[i].position, faulty.data() + frames[0].position,
+              faulty.data() + frames[i - 1].position);
+      EXPECT_EQ(checked(log, faulty, selection, report),
+                "frame " + std::to_string(i) + " at " + std::to_string(frames[i].position) +
+                    " of the copy: " + c.fault);
+    }
+  }
+}
+
+std::string outline_of(const bytes& log) {
+  test::stream stream = test::read_stream(log);
+  log_outline outline;
+  std::string fault = outline_log(stream.get(), outline);
+  return fault.empty() ? outline_text(outline) : fault;
+}
+
+// What the walk finds in a log, told line by line: a newer log cut off in
+// its last frame, one without a clock, and an older one with stray bytes.
+TEST(outline_log, tells_the_frames_times_clock_and_ending) {
+  bytes log = generate({.size = 8 + 6 * (3240 + 2128 + 1568), .seed = 3, .channels = {0, 7, 2},
+                        .start_time_ms = static_cast<std::uint32_t>(-48), .format = NEWER_FORMAT});
+  std::vector<test::newer_frame> frames = test::newer_frames(log);
+  ASSERT_EQ(frames.size(), 18u);
+  ASSERT_EQ(frames.back().channel, 2);
+  std::int32_t latest = newer_time(log, frames.back());
+  std::uint32_t clock = newer_u32(log, frames[0], n::UNIT_CLOCK);
+  const test::newer_frame& last = frames.back();
+  bytes cut_off(log.begin(), log.end() - 100);
+  EXPECT_EQ(outline_of(cut_off),
+            "file header 3, 2, 3200, 1: 17 frames, " + std::to_string(cut_off.size()) +
+                " bytes\n"
+                "channel 0: 6 frames, indices 0-5\n"
+                "channel 2: 5 frames, indices 0-4\n"
+                "channel 7: 6 frames, indices 0-5\n"
+                "times -48 to " + std::to_string(latest) + " ms, clock " + std::to_string(clock) +
+                "\n"
+                "cut off: channel 2, index 5, at " + std::to_string(last.position) + ", " +
+                std::to_string(last.size - 168 - 100) + " of " + std::to_string(last.size - 168) +
+                " data bytes\n");
+
+  bytes undated = log;
+  for (std::size_t i = 0; i < 3; ++i)
+    std::memcpy(undated.data() + frames[i].position + n::UNIT_CLOCK,
+                undated.data() + frames[i].position + n::SOUNDING_TIME, 4);
+  EXPECT_EQ(outline_of(undated),
+            "file header 3, 2, 3200, 1: 18 frames, " + std::to_string(log.size()) +
+                " bytes\n"
+                "channel 0: 6 frames, indices 0-5\n"
+                "channel 2: 6 frames, indices 0-5\n"
+                "channel 7: 6 frames, indices 0-5\n"
+                "times -48 to " + std::to_string(latest) + " ms, no clock\n");
+
+  bytes older = generate({.size = 20000, .seed = 4, .channels = {2}, .indices_from_zero = true,
+                          .start_time_ms = 1000});
+  std::vector<frame_header> older_frames = test::decode_frames(older);
+  older.insert(older.end(), {1, 2});
+  EXPECT_EQ(outline_of(older),
+            "file header 2, 0, 3200, 0: " + std::to_string(older_frames.size()) + " frames, " +
+                std::to_string(older.size()) + " bytes\n"
+                "channel 2: " + std::to_string(older_frames.size()) + " frames, indices 0-" +
+                std::to_string(older_frames.size() - 1) + "\n"
+                "times 1000 to " + std::to_string(older_frames.back().time_ms) + " ms\n"
+                "then 2 bytes too few for a header\n");
 }
 
 }  // namespace

@@ -36,7 +36,10 @@ std::vector<newer_frame> newer_frames(const bytes& log) {
   return frames;
 }
 
-std::string check_newer_log_consistency(const bytes& log) {
+namespace {
+
+// With recorded_fields, offsets 4, 14 and 44 too.
+std::string check_newer(const bytes& log, bool recorded_fields) {
   if (log.size() < FILE_HEADER_SIZE) return "shorter than the file header";
   if (load_u16le(log.data()) != NEWER_FORMAT) return "not of the newer format";
   std::vector<newer_frame> frames = newer_frames(log);
@@ -55,12 +58,14 @@ std::string check_newer_log_consistency(const bytes& log) {
     namespace n = newer_field;
     if (load_u32le(h + n::FRAME_OFFSET) != here)
       return at + "offset 0 holds " + std::to_string(load_u32le(h + n::FRAME_OFFSET));
-    if (load_u32le(h + n::FRAME_VERSION) != 10) return at + "offset 4 is not 10";
+    if (recorded_fields && load_u32le(h + n::FRAME_VERSION) != 10)
+      return at + "offset 4 is not 10";
     if (load_u16le(h + n::PREVIOUS_FRAME_SIZE) != previous_size)
       return at + "offset 10 holds " + std::to_string(load_u16le(h + n::PREVIOUS_FRAME_SIZE)) +
              ", expected " + std::to_string(previous_size);
-    if (load_u16le(h + n::CHANNEL_HIGH) != 0) return at + "offset 14 is not 0";
-    if (load_u32le(h + n::PACKET_SIZE) != f.size - f.header_size)
+    if (recorded_fields && load_u16le(h + n::CHANNEL_HIGH) != 0)
+      return at + "offset 14 is not 0";
+    if (recorded_fields && load_u32le(h + n::PACKET_SIZE) != f.size - f.header_size)
       return at + "offset 44 holds " + std::to_string(load_u32le(h + n::PACKET_SIZE));
     bool slotted = f.header_size == NEWER_HEADER_SIZE &&
                    (f.channel < CHANNEL_COUNT || f.channel == SIDESCAN_3D_CHANNEL);
@@ -73,5 +78,11 @@ std::string check_newer_log_consistency(const bytes& log) {
   }
   return "";
 }
+
+}  // namespace
+
+std::string check_newer_log_consistency(const bytes& log) { return check_newer(log, true); }
+
+std::string check_newer_copy_consistency(const bytes& log) { return check_newer(log, false); }
 
 }  // namespace logtrim::test

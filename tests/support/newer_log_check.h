@@ -35,4 +35,9 @@ struct newer_frame {
 /// Otherwise describes the first fault found.
 [[nodiscard]] std::string check_newer_log_consistency(const bytes& log);
 
+/// The same without offsets 4, 14 and 44, which a copy keeps as its log
+/// recorded them: what every copy of a newer-format log makes consistent,
+/// whatever its log holds there.
+[[nodiscard]] std::string check_newer_copy_consistency(const bytes& log);
+
 }  // namespace logtrim::test
