@@ -92,7 +92,9 @@ float step_below(float depth) {
 }
 
 TEST(echo_picture, down_looking_bottom_begins_at_the_recorded_depth) {
-  for (const bytes& log : logs_of(21, {0, 1, 2, 8}, {0, 7, 8, 2})) {
+  // The newer format's channel 8 records over 0 to 512 feet, as real
+  // frames do; its bottom lies in its first few samples.
+  for (const bytes& log : logs_of(21, {0, 1, 2, 8}, {0, 7, 2})) {
     std::vector<sounding> all = soundings(log);
     ASSERT_GT(all.size(), 500u);
     std::size_t checked = 0;

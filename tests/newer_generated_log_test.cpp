@@ -25,7 +25,7 @@ using test::fingerprint;
 using test::generate;
 using test::newer_frame;
 
-constexpr std::uint64_t GOLDEN_FINGERPRINT = 0x16f646754bc545ca;
+constexpr std::uint64_t GOLDEN_FINGERPRINT = 0xb7904f9a38514c78;
 
 
 
@@ -80,11 +80,12 @@ TEST(newer_generated_log, is_laid_out_as_recorders_write_it) {
     if (f.channel == 2 || f.channel == 5) {
       EXPECT_EQ(h.f32(n::WATER_DEPTH), 0.0f);
     } else {
-      // 7 and 8 ride with channel 0: its time, depth and range.
+      // 7 and 8 ride with channel 0: its time and depth, and 7 its range;
+      // 8 records over 0 to 512 feet, as in every real frame.
       EXPECT_EQ(h.f32(n::WATER_DEPTH), depth);
       EXPECT_EQ(h.u32(n::SOUNDING_TIME), ping.u32(n::SOUNDING_TIME));
       EXPECT_EQ(h.f32(n::UPPER_LIMIT), ping.f32(n::UPPER_LIMIT));
-      EXPECT_EQ(h.f32(n::LOWER_LIMIT), ping.f32(n::LOWER_LIMIT));
+      EXPECT_EQ(h.f32(n::LOWER_LIMIT), f.channel == 8 ? 512.0f : ping.f32(n::LOWER_LIMIT));
       EXPECT_TRUE(depth == 0 || (depth >= 3 && depth <= 60)) << depth;
     }
     EXPECT_TRUE(h.f32(n::SPEED) >= 0 && h.f32(n::SPEED) <= 15);
@@ -100,9 +101,10 @@ TEST(newer_generated_log, is_laid_out_as_recorders_write_it) {
   }
 }
 
-// Channels 0, 7 and 8 of a cycle share one time, 2 and 5 sound 0.4 to 0.5
-// s later, and the next cycle's 0 steps back before them; each channel's
-// own times never decrease.
+// Channels 0, 7 and 8 of a cycle share one time, 2 and 5 sound 60 to 210
+// ms more than a cycle later (real: 509 to 577 ms in cycles of 390 ms, 151
+// to 347 in cycles of 208), so the next cycle's 0 steps back before them;
+// each channel's own times never decrease.
 TEST(newer_generated_log, times_step_back_once_per_cycle) {
   for (std::uint64_t seed : {1, 2, 3}) {
     SCOPED_TRACE(seed);
@@ -121,14 +123,14 @@ TEST(newer_generated_log, times_step_back_once_per_cycle) {
       }
       EXPECT_EQ(t[1], t[0]);
       EXPECT_EQ(t[2], t[0]);
-      EXPECT_GE(t[3] - t[0], 400);
-      EXPECT_LE(t[3] - t[0], 500);
       EXPECT_GE(t[4] - t[3], 0);
       EXPECT_LE(t[4] - t[3], 14);
       if (i + 10 <= frames.size()) {
         std::int32_t next = at(log, frames[i + 5]).i32(n::SOUNDING_TIME);
-        EXPECT_GT(t[3], next);
-        EXPECT_LE(t[4] - next, 332);
+        EXPECT_GE(t[3] - next, 60);
+        EXPECT_LE(t[3] - next, 215);
+        EXPECT_GE(next - t[0], 200);
+        EXPECT_LE(next - t[0], 395);
       }
     }
   }

@@ -51,8 +51,11 @@ constexpr std::uint64_t START_SPAN_MS = 1200;
 constexpr std::int64_t CYCLE_FROM_MS = 200;
 constexpr std::uint64_t CYCLE_SPAN_MS = 191;
 constexpr std::uint64_t CYCLE_JITTER_MS = 5;
-constexpr std::int64_t LATE_FROM_MS = 400;
-constexpr std::uint64_t LATE_SPAN_MS = 81;
+// The later channels sound a little more than a cycle after the traditional
+// ones (real: 509 to 577 ms in cycles of 390 ms, 151 to 347 ms in cycles of
+// 208 ms), so the next cycle's channel 0 is earlier than them.
+constexpr std::int64_t LATE_AFTER_CYCLE_MS = 60;
+constexpr std::uint64_t LATE_SPAN_MS = 131;
 constexpr std::uint64_t LATE_JITTER_MS = 21;
 // Each later channel of a ping sounds up to this long after the one before.
 constexpr std::uint64_t LATE_STEP_SPAN_MS = 15;
@@ -107,7 +110,7 @@ int write_newer_generated_log(std::FILE* out, const generator_settings& settings
   if (settings.start_time_ms)
     start = static_cast<std::int32_t>(*settings.start_time_ms);
   std::int64_t cycle_base = CYCLE_FROM_MS + draw_ms(clock, CYCLE_SPAN_MS);
-  std::int64_t late_base = LATE_FROM_MS + draw_ms(clock, LATE_SPAN_MS);
+  std::int64_t late_base = cycle_base + LATE_AFTER_CYCLE_MS + draw_ms(clock, LATE_SPAN_MS);
 
   std::vector<cycle_place> places;
   std::vector<std::uint32_t> frame_indices(cycle.size());
@@ -163,7 +166,8 @@ int write_newer_generated_log(std::FILE* out, const generator_settings& settings
       store_u16le(h + f::PREVIOUS_FRAME_SIZE, previous_size);
       store_u16le(h + f::CHANNEL, c.channel);
       store_u32le(h + f::FRAME_INDEX, frame_index);
-      echo_range range = echo_range_for(c.channel, depth);
+      // Channel 8 records over 0 to 512 feet in every real frame.
+      echo_range range = c.channel == 8 ? echo_range{0, 512} : echo_range_for(c.channel, depth);
       store_f32le(h + f::UPPER_LIMIT, range.upper);
       store_f32le(h + f::LOWER_LIMIT, range.lower);
       store_u32le(h + f::UNIT_CLOCK, frame_index == 0 ? unix_time : frame_time);
