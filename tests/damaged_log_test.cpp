@@ -16,6 +16,7 @@
 #include "sonarlog/frame_walk.h"
 #include "support/generated_logs.h"
 #include "support/log_check.h"
+#include "support/newer_log_check.h"
 #include "support/run_process.h"
 #include "support/streams.h"
 #include "support/temp_files.h"
@@ -30,12 +31,19 @@ namespace fs = std::filesystem;
 using test::bytes;
 using test::generate;
 
-// The logs damaged: about 60 frames of channels 0, 1, 2 and 5 over 1.3 s.
-// Every row below runs on each; the rows place their damages by frame
-// number and header size, so a log of another format is one more entry.
+// The logs damaged: about 60 frames of channels 0, 1, 2 and 5 over 1.3 s,
+// and about 100 of the newer format's cycle. Every row below runs on each;
+// the rows place their damages by frame number and header size.
 const generator_settings LOGS[] = {
     {.size = 128 << 10, .seed = 11},
+    {.size = 256 << 10, .seed = 11, .format = NEWER_FORMAT},
 };
+
+bool is_newer(const bytes& log) { return load_u16le(log.data()) == NEWER_FORMAT; }
+
+std::string consistency_fault(const bytes& log) {
+  return is_newer(log) ? test::check_newer_log_consistency(log) : test::check_log_consistency(log);
+}
 
 
 struct damage_row {
@@ -54,7 +62,9 @@ struct damage_row {
 //   the walk, whatever the damage made of the rest of it;
 // - bytes removed from a frame's data, ending before the next header, let
 //   that frame run on into the next header, whose frame is then lost.
-std::vector<damage_row> rows_for(const clean_log& log) {
+// A newer-format log whose file header is zeroed is read as the older
+// format: its start row is the older format's alone.
+std::vector<damage_row> rows_for(const clean_log& log, bool newer) {
   auto at = [&](std::size_t frame, std::uint64_t offset) {
     std::uint64_t position = 0;
     EXPECT_TRUE(frame_position(log, frame, offset, position)) << frame << "+" << offset;
@@ -63,17 +73,18 @@ std::vector<damage_row> rows_for(const clean_log& log) {
   auto header = [&](std::size_t frame) { return log.frames[frame].header_size; };
   auto size = [&](std::size_t frame) { return log.frames[frame].size; };
   using k = damage_kind;
-  return {
+  std::vector<damage_row> rows = {
       // As a card that lost a block: 600 zeros from the start of frame 10.
       {"zero block over a header", {{k::zero, at(10, 0), 600}}},
       {"bytes inserted in a frame's data", {{k::insert, at(20, header(20) + 100), 3, 7}}},
       {"bytes removed across a header", {{k::remove, at(30, size(30) - 20), 60}}},
       {"random bytes over a header", {{k::random, at(15, 0), header(15), 5}}},
-      {"file header and first frame's start zeroed", {{k::start, 0, 100}}},
       {"random tail", {{k::tail, 0, 300, 2}}},
       {"two damages",
        {{k::zero, at(8, 0), 200}, {k::insert, at(40, header(40) + 500), 5, 4}}},
   };
+  if (!newer) rows.push_back({"file header and first frame's start zeroed", {{k::start, 0, 100}}});
+  return rows;
 }
 
 bytes bytes_at(const bytes& log, std::uint64_t position, std::uint64_t count) {
@@ -85,8 +96,10 @@ bytes bytes_at(const bytes& log, std::uint64_t position, std::uint64_t count) {
 std::vector<std::string> walked_frames(const bytes& log) {
   test::stream in = test::read_stream(log);
   std::fseek(in.get(), static_cast<long>(FILE_HEADER_SIZE), SEEK_SET);
+  file_header header;
+  std::copy(log.begin(), log.begin() + FILE_HEADER_SIZE, header.bytes);
   frame_walk w;
-  start_walk(w, in.get(), FILE_HEADER_SIZE);
+  start_walk(w, in.get(), FILE_HEADER_SIZE, format_of(header));
   std::vector<std::string> frames;
   walk_step step;
   while ((step = next_frame(w)) == walk_step::frame || step == walk_step::damage)
@@ -140,14 +153,14 @@ bytes log_of_found(const bytes& damaged, const clean_log& log,
 // not select, so its copy is only held to the clean log's).
 struct copy_run {
   std::vector<std::string> args;
-  const char* name_end;  // the copy's name after the log's
+  const char* name_end;  // the copy's name after the log's, before its extension
   bool checked;
   copy_selection selection;
 };
 const copy_run COPIES[] = {
-    {{"-c", "0:-1"}, "_0--1.sl2", true, {}},
-    {{"-t", "0-"}, "_0m00s-end.sl2", true, {.by_time = true, .from_ms = 0, .to_ms = UINT32_MAX}},
-    {{"-t", "0.3-0.9", "-d", "s"}, "_0m00.3s-0m00.9s.sl2", false, {}},
+    {{"-c", "0:-1"}, "_0--1", true, {}},
+    {{"-t", "0-"}, "_0m00s-end", true, {.by_time = true, .from_ms = 0, .to_ms = UINT32_MAX}},
+    {{"-t", "0.3-0.9", "-d", "s"}, "_0m00.3s-0m00.9s", false, {}},
 };
 
 std::vector<std::string> with_log(std::vector<std::string> args, const char* log) {
@@ -162,7 +175,11 @@ TEST(damaged_log, every_whole_frame_found_each_skip_told_and_the_copies_repaired
     test::stream clean_in = test::read_stream(clean);
     ASSERT_EQ(read_clean_log(clean_in.get(), log), "");
     ASSERT_GT(log.frames.size(), 50u);
-    for (const damage_row& row : rows_for(log)) {
+    const bool newer = settings.format == NEWER_FORMAT;
+    const std::string extension = newer ? ".sl3" : ".sl2";
+    const std::string damaged_name = "damaged" + extension;
+    const std::string clean_name = "clean" + extension;
+    for (const damage_row& row : rows_for(log, newer)) {
       SCOPED_TRACE(row.name);
       ASSERT_EQ(check_damages(log, row.damages), "");
       test::write_capture capture = test::capture_stream();
@@ -174,37 +191,38 @@ TEST(damaged_log, every_whole_frame_found_each_skip_told_and_the_copies_repaired
       const std::vector<found_frame> found = found_frames(log, row.damages);
       EXPECT_EQ(walked_frames(damaged), listed(found));
       const bytes rebuilt = log_of_found(damaged, log, found);
-      ASSERT_EQ(test::check_log_consistency(rebuilt), "");
+      ASSERT_EQ(consistency_fault(rebuilt), "");
 
       test::temp_dir dir;
-      test::write_file(dir.path / "damaged.sl2", damaged);
-      test::write_file(dir.path / "clean.sl2", rebuilt);
+      test::write_file(dir.path / damaged_name, damaged);
+      test::write_file(dir.path / clean_name, rebuilt);
 
-      test::process_result clean_summary = test::run_logtrim({"clean.sl2"}, dir.path);
+      test::process_result clean_summary = test::run_logtrim({clean_name}, dir.path);
       ASSERT_EQ(clean_summary.status, 0);
       // The generator writes no frame over 10000 data bytes: no "size
       // error!" comes between the skips, all of them met before the report.
       const std::string skipped = skipped_lines(found, damaged.size());
       EXPECT_NE(skipped, "") << "every row damages the log";
-      test::process_result r = test::run_logtrim({"damaged.sl2"}, dir.path);
+      test::process_result r = test::run_logtrim({damaged_name}, dir.path);
       EXPECT_EQ(r.out, skipped + clean_summary.out);
       EXPECT_EQ(r.status, 0);
 
       for (const copy_run& c : COPIES) {
         SCOPED_TRACE(c.args.front() + " " + c.args[1]);
-        const std::string copy_name = std::string("damaged") + c.name_end;
-        const std::string clean_copy_name = std::string("clean") + c.name_end;
-        test::process_result clean_run = test::run_logtrim(with_log(c.args, "clean.sl2"), dir.path);
+        const std::string copy_name = "damaged" + std::string(c.name_end) + extension;
+        const std::string clean_copy_name = "clean" + std::string(c.name_end) + extension;
+        test::process_result clean_run =
+            test::run_logtrim(with_log(c.args, clean_name.c_str()), dir.path);
         ASSERT_EQ(clean_run.status, 0);
         const std::string output_line = "Output file: " + clean_copy_name + "\n";
         ASSERT_TRUE(clean_run.out.ends_with(output_line)) << clean_run.out;
         clean_run.out.resize(clean_run.out.size() - output_line.size());
-        r = test::run_logtrim(with_log(c.args, "damaged.sl2"), dir.path);
+        r = test::run_logtrim(with_log(c.args, damaged_name.c_str()), dir.path);
         EXPECT_EQ(r.out, skipped + clean_run.out + "Output file: " + copy_name + "\n");
         EXPECT_EQ(r.status, 0);
         const bytes copy = test::read_file(dir.path / copy_name);
         EXPECT_EQ(copy, test::read_file(dir.path / clean_copy_name));
-        EXPECT_EQ(test::check_log_consistency(copy), "");
+        EXPECT_EQ(consistency_fault(copy), "");
         if (!c.checked) continue;
         copy_report report;
         test::stream log_in = test::read_stream(damaged);
@@ -214,8 +232,8 @@ TEST(damaged_log, every_whole_frame_found_each_skip_told_and_the_copies_repaired
         EXPECT_EQ(report.copied_frames, found.size());
       }
       // Repaired by index, the log is the clean log of its frames itself.
-      EXPECT_EQ(test::read_file(dir.path / "damaged_0--1.sl2"), rebuilt);
-      EXPECT_EQ(test::read_file(dir.path / "damaged.sl2"), damaged);
+      EXPECT_EQ(test::read_file(dir.path / ("damaged_0--1" + extension)), rebuilt);
+      EXPECT_EQ(test::read_file(dir.path / damaged_name), damaged);
     }
   }
 }
