@@ -23,7 +23,7 @@ namespace {
 
 using test::bytes;
 
-constexpr std::uint64_t GOLDEN_FINGERPRINT = 0x6970d8bba2c11d31;
+constexpr std::uint64_t GOLDEN_FINGERPRINT = 0x53198ba550eda4ac;
 
 bytes generate(const generator_settings& settings) {
   test::write_capture capture = test::capture_stream();
@@ -92,16 +92,22 @@ TEST(generated_log, recorded_values_are_what_recorders_write) {
 
     EXPECT_GE(h.speed, 0);
     EXPECT_LE(h.speed, 15);
+    // Down-looking channels show from the surface down to a step below
+    // the bottom, side-scan twice that step to each side they look.
     float upper = f32_at(header, r::UPPER_LIMIT);
     float lower = f32_at(header, r::LOWER_LIMIT);
-    EXPECT_EQ(upper, 0);
-    EXPECT_TRUE(lower == 20 || lower == 40 || lower == 60 || lower == 80) << lower;
+    bool port = h.channel == 3 || h.channel == 5;
+    bool starboard = h.channel == 4 || h.channel == 5;
+    float step = port ? -upper / 2 : starboard ? lower / 2 : lower;
+    EXPECT_EQ(upper, port ? -2 * step : 0);
+    EXPECT_EQ(lower, starboard ? 2 * step : port ? 0 : step);
+    EXPECT_TRUE(step == 20 || step == 40 || step == 60 || step == 80) << step;
     if (h.water_depth == 0) {
       ++zero_depths;
     } else {
       EXPECT_TRUE(h.water_depth >= 3 && h.water_depth <= 60) << h.water_depth;
-      // The bottom lies inside the displayed range, above its lower limit.
-      EXPECT_LT(h.water_depth, lower);
+      // The bottom lies inside the displayed range, above its step.
+      EXPECT_LT(h.water_depth, step);
     }
     float temperature = f32_at(header, r::TEMPERATURE);
     EXPECT_TRUE(temperature >= 10 && temperature <= 25) << temperature;
