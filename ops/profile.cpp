@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <limits>
 
 #include "ops/summary.h"
+#include "sonarlog/byte_order.h"
 #include "sonarlog/channels.h"
 #include "sonarlog/frame_walk.h"
 #include "sonarlog/run_outcome.h"
@@ -37,10 +39,20 @@ void merge_into(profile_bucket& into, const profile_bucket& b) {
   if (!std::isnan(b.max_depth)) widen(into.min_depth, into.max_depth, b.max_depth);
   if (!std::isnan(b.min_speed)) widen(into.min_speed, into.max_speed, b.min_speed);
   if (!std::isnan(b.max_speed)) widen(into.min_speed, into.max_speed, b.max_speed);
+  merge_echo(into.echo, b.echo);
 }
 
-// Halves the buckets in use: each pair becomes one, twice as wide.
+// Writes the echo of the bucket whose frames were coming into it.
+void close_open_echo(channel_profile& c) {
+  if (c.open_echo_bucket >= 0) close_echo(c.open_echo, c.buckets[c.open_echo_bucket].echo);
+  c.open_echo_bucket = -1;
+}
+
+// Halves the buckets in use: each pair becomes one, twice as wide. The
+// last bucket, whose echo is still being summed, is closed when it has a
+// partner; alone, it stays open as the new last one.
 void merge_pairs(channel_profile& c) {
+  if (c.bucket_count % 2 == 0) close_open_echo(c);
   int kept = 0;
   for (int i = 0; i < c.bucket_count; i += 2, ++kept) {
     c.buckets[kept] = c.buckets[i];
@@ -48,13 +60,30 @@ void merge_pairs(channel_profile& c) {
   }
   c.bucket_count = kept;
   c.bucket_width *= 2;
+  if (c.open_echo_bucket >= 0) c.open_echo_bucket = c.bucket_count - 1;
 }
 
-// `bytes`: the frame's bytes in the log, 0 for one that the end of the file
-// cuts off, which no copy holds; `time_ms`: its time since the log's first
-// frame.
-void add_frame(channel_profile& c, int max_buckets, const frame_fields& h, std::uint64_t bytes,
-               std::uint32_t time_ms) {
+// Adds the samples of a whole frame (its bytes at `frame`, header first) to
+// the echo of the last bucket.
+void add_echo(channel_profile& c, const unsigned char* frame, std::size_t count) {
+  echo_span range{load_f32le(frame + frame_field::UPPER_LIMIT),
+                  load_f32le(frame + frame_field::LOWER_LIMIT)};
+  echo_fault fault = judge_frame_echo(count, range);
+  if (fault != echo_fault::none) {
+    ++c.frames_without_echo[static_cast<int>(fault)];
+    return;
+  }
+  add_frame_echo(c.open_echo, frame + FRAME_HEADER_SIZE, count, range);
+  if (c.echo_frames++ == 0) c.echo_range = range;
+  c.echo_range = {std::min(c.echo_range.upper, range.upper),
+                  std::max(c.echo_range.lower, range.lower)};
+}
+
+// `frame`: the frame's bytes, null for one that the end of the file cuts
+// off; `bytes`: its bytes in the log, 0 for such a frame, which no copy
+// holds; `time_ms`: its time since the log's first frame.
+void add_frame(channel_profile& c, int max_buckets, const frame_fields& h,
+               const unsigned char* frame, std::uint64_t bytes, std::uint32_t time_ms) {
   // A new bucket starts when the last one is full; when there is no room
   // for it, the width doubles first, which leaves the last bucket half full.
   bool last_full = c.bucket_count == 0 ||
@@ -64,6 +93,8 @@ void add_frame(channel_profile& c, int max_buckets, const frame_fields& h, std::
     last_full = c.buckets[c.bucket_count - 1].frames >= c.bucket_width;
   }
   if (last_full) {
+    close_open_echo(c);
+    c.open_echo_bucket = c.bucket_count;
     c.buckets[c.bucket_count++] = profile_bucket{
         .first_frame_index = h.frame_index,
         .first_time_ms = time_ms,
@@ -87,6 +118,7 @@ void add_frame(channel_profile& c, int max_buckets, const frame_fields& h, std::
     ++b.missing_depth;
   }
   if (std::isfinite(h.speed)) widen(b.min_speed, b.max_speed, h.speed);
+  if (frame) add_echo(c, frame, h.packet_size);
 }
 
 // Walks the frames from where `in` stands, just after the file header:
@@ -109,8 +141,10 @@ walk_step walk_profile(std::FILE* in, const selection& span, bool summarise,
     // counts them.
     std::uint32_t time_ms = w.header.time_ms - origin;
     if (w.header.channel < CHANNEL_COUNT) profile.end_ms = std::max(profile.end_ms, time_ms);
+    if (step == walk_step::frame) ++profile.whole_frames;
     if (w.header.channel < CHANNEL_COUNT && in_span(span, w.header.frame_index, time_ms)) {
       add_frame(profile.channels[w.header.channel], profile.max_buckets, w.header,
+                step == walk_step::frame ? w.bytes : nullptr,
                 step == walk_step::frame ? w.size : 0, time_ms);
     }
     // Data cut short by the end of the file: the frame counts, as in the
@@ -118,6 +152,7 @@ walk_step walk_profile(std::FILE* in, const selection& span, bool summarise,
     if (step == walk_step::cut_off) break;
   }
   if (step != walk_step::read_error) profile.log_bytes = walked_bytes(w);
+  for (channel_profile& c : profile.channels) close_open_echo(c);
   return step;
 }
 
@@ -129,10 +164,27 @@ void clear_profile(log_profile& profile, int max_buckets) {
     c.bucket_width = 1;
     c.bucket_count = 0;
     c.has_depth = false;
+    c.echo_frames = 0;
+    c.echo_range = {};
+    std::fill(std::begin(c.frames_without_echo), std::end(c.frames_without_echo), 0);
+    clear_echo(c.open_echo);
+    c.open_echo_bucket = -1;
   }
   profile.max_buckets = std::clamp(max_buckets, 1, PROFILE_MAX_BUCKETS);
   profile.log_bytes = 0;
+  profile.whole_frames = 0;
   profile.end_ms = 0;
+}
+
+echo_fault channel_echo_fault(const channel_profile& c) {
+  if (c.echo_frames > 0) return echo_fault::none;
+  echo_fault most = echo_fault::no_samples;
+  for (echo_fault f : {echo_fault::no_samples, echo_fault::limits_not_finite,
+                       echo_fault::limits_reversed}) {
+    if (c.frames_without_echo[static_cast<int>(f)] > c.frames_without_echo[static_cast<int>(most)])
+      most = f;
+  }
+  return most;
 }
 
 frame_stretch stretch_of(const profile_bucket& b) {

@@ -1,0 +1,299 @@
+#include "ops/echo_column.h"
+
+#include <algorithm>
+#include <cmath>
+#include <iterator>
+
+namespace logtrim {
+
+namespace {
+
+// Positions are worked out in double: a float range of one unit can be
+// far wider or narrower than a row of another.
+double length_of(echo_span s) { return static_cast<double>(s.lower) - s.upper; }
+
+double row_height(echo_span s) { return length_of(s) / PICTURE_ROWS; }
+
+bool same_span(echo_span a, echo_span b) { return a.upper == b.upper && a.lower == b.lower; }
+
+echo_span union_of(echo_span a, echo_span b) {
+  return {std::min(a.upper, b.upper), std::max(a.lower, b.lower)};
+}
+
+// `v` as a whole number from 0 to `high`: rounded down or up first.
+int clamped_row(double v, int high) {
+  if (!(v > 0)) return 0;
+  return v >= high ? high : static_cast<int>(v);
+}
+
+std::uint32_t clamped_sample(double v, std::size_t count) {
+  if (!(v > 0)) return 0;
+  return v >= static_cast<double>(count) ? static_cast<std::uint32_t>(count)
+                                         : static_cast<std::uint32_t>(v);
+}
+
+// Shares each row's sums and counts out among the rows of `to` that it
+// overlaps, as if its samples lay evenly over it, and adds them there.
+// Overlaps below a millionth of a row are rounding, not reach.
+void spread(const double* sum, const double* count, echo_span from, double* to_sum,
+            double* to_count, echo_span to) {
+  const double from_height = row_height(from);
+  const double to_height = row_height(to);
+  for (int i = 0; i < PICTURE_ROWS; ++i) {
+    if (count[i] == 0) continue;
+    double x0 = from.upper + i * from_height;
+    double x1 = from.upper + (i + 1) * from_height;
+    int j = std::min(clamped_row(std::floor((x0 - to.upper) / to_height), PICTURE_ROWS),
+                     PICTURE_ROWS - 1);
+    for (; j < PICTURE_ROWS; ++j) {
+      double y0 = to.upper + j * to_height;
+      double y1 = to.upper + (j + 1) * to_height;
+      if (y0 >= x1) break;
+      double overlap = std::min(x1, y1) - std::max(x0, y0);
+      if (overlap <= 1e-6 * to_height) continue;
+      double share = overlap / from_height;
+      to_sum[j] += sum[i] * share;
+      to_count[j] += count[i] * share;
+    }
+  }
+}
+
+// A column as sums and counts per row: each cell times the samples of its
+// row, and those samples.
+void column_sums(const echo_column& c, double* sum, double* count) {
+  double per_row = static_cast<double>(c.density) * row_height(c.span);
+  for (int r = 0; r < PICTURE_ROWS; ++r) {
+    sum[r] = c.cells[r] * per_row;
+    count[r] = per_row;
+  }
+}
+
+// A level from 0 to 255, rounded half to even, so that merging columns
+// again and again does not drift upwards.
+unsigned char level_of(float mean) {
+  return static_cast<unsigned char>(std::nearbyint(std::clamp(mean, 0.0f, 255.0f)));
+}
+
+// The mean; 0 for no samples. In single precision, without a branch: it
+// runs for every row of every column.
+unsigned char mean_of(double sum, double count) {
+  return level_of(static_cast<float>(sum) / std::max(static_cast<float>(count), 1.0f));
+}
+
+// Where the samples of a frame over `range` fall among the rows of `rows`.
+// Sample i lies at row a + i * s, in row floor(a + i * s).
+void plan_rows(echo_row_plan& p, echo_span rows, echo_span range, std::size_t samples) {
+  p.rows = rows;
+  p.range = range;
+  p.samples = samples;
+  const double height = row_height(rows);
+  const double a = (static_cast<double>(range.upper) - rows.upper) / height;
+  const double end = (static_cast<double>(range.lower) - rows.upper) / height;
+  const double s = (end - a) / static_cast<double>(samples);
+  p.first_row = std::min(clamped_row(std::floor(a), PICTURE_ROWS), PICTURE_ROWS - 1);
+  p.end_row = std::max(p.first_row + 1, clamped_row(std::ceil(end), PICTURE_ROWS));
+  // The samples before row r: those with a + i * s < r.
+  for (int r = p.first_row; r <= p.end_row; ++r)
+    p.start[r] = clamped_sample(std::ceil((r - a) / s), samples);
+  p.start[p.first_row] = 0;
+  p.start[p.end_row] = static_cast<std::uint32_t>(samples);
+  p.counted = static_cast<std::uint32_t>(samples);
+  for (int r = p.first_row; r < p.end_row; ++r) {
+    double centre = std::floor((r + 0.5 - a) / s);
+    p.nearest[r] = std::min(clamped_sample(centre, samples), static_cast<std::uint32_t>(samples - 1));
+    if (p.start[r] == p.start[r + 1]) ++p.counted;
+  }
+}
+
+// The sum of the run's samples before sample i, from the sums of four.
+std::uint32_t run_before(const echo_sums& sums, std::uint32_t i) {
+  std::uint32_t total = sums.run_total[i >> 2];
+  for (std::uint32_t k = i & ~3u; k < i; ++k) total += sums.run[k];
+  return total;
+}
+
+// Moves the run's sums onto the rows and starts a new run. The run is
+// added up four samples at a time, then each row is the difference of the
+// sums before its first sample and after its last: a loop over each row's
+// few samples would cost several times as much.
+void end_run(echo_sums& sums) {
+  if (sums.run_frames == 0) return;
+  const echo_row_plan& p = sums.plan;
+  const std::uint16_t* run = sums.run;
+  std::uint32_t* total = sums.run_total;
+  std::uint32_t acc = 0;
+  const std::size_t blocks = (p.samples + 3) / 4;
+  for (std::size_t k = 0; k < blocks; ++k) {
+    total[k] = acc;
+    acc += run[4 * k] + run[4 * k + 1] + run[4 * k + 2] + run[4 * k + 3];
+  }
+  total[blocks] = acc;
+  const double frames = sums.run_frames;
+  std::uint32_t before = run_before(sums, p.start[p.first_row]);
+  for (int r = p.first_row; r < p.end_row; ++r) {
+    std::uint32_t to = p.start[r + 1];
+    std::uint32_t after = run_before(sums, to);
+    if (to == p.start[r]) {
+      sums.sum[r] += run[p.nearest[r]];
+      sums.count[r] += frames;
+    } else {
+      sums.sum[r] += after - before;
+      sums.count[r] += (to - p.start[r]) * frames;
+    }
+    before = after;
+  }
+  sums.samples += p.counted * frames;
+  sums.run_frames = 0;
+}
+
+// Widens the span of the sums to `wider`, moving what they hold onto its rows.
+void widen_sums(echo_sums& sums, echo_span wider) {
+  end_run(sums);
+  double sum[PICTURE_ROWS] = {};
+  double count[PICTURE_ROWS] = {};
+  spread(sums.sum, sums.count, sums.span, sum, count, wider);
+  std::copy(std::begin(sum), std::end(sum), sums.sum);
+  std::copy(std::begin(count), std::end(count), sums.count);
+  sums.span = wider;
+}
+
+}  // namespace
+
+echo_fault judge_frame_echo(std::size_t samples, echo_span range) {
+  if (samples == 0) return echo_fault::no_samples;
+  if (!std::isfinite(range.upper) || !std::isfinite(range.lower)) return echo_fault::limits_not_finite;
+  if (!(range.upper < range.lower)) return echo_fault::limits_reversed;
+  return echo_fault::none;
+}
+
+const char* echo_fault_message(echo_fault fault) {
+  switch (fault) {
+    case echo_fault::none: return "";
+    case echo_fault::no_samples: return "No picture: its frames carry no echo samples.";
+    case echo_fault::limits_not_finite:
+      return "No picture: its frames' range limits are not numbers, so their echo has no place.";
+    case echo_fault::limits_reversed:
+      return "No picture: its frames' upper range limit is not above their lower limit, so their "
+             "echo has no place.";
+  }
+  return "";
+}
+
+void clear_echo(echo_sums& sums) {
+  sums.frames = 0;
+  sums.run_frames = 0;
+  sums.samples = 0;
+  std::fill(std::begin(sums.sum), std::end(sums.sum), 0);
+  std::fill(std::begin(sums.count), std::end(sums.count), 0);
+  sums.plan.samples = 0;
+}
+
+void add_frame_echo(echo_sums& sums, const unsigned char* samples, std::size_t count,
+                    echo_span range) {
+  if (sums.frames == 0) {
+    sums.span = range;
+  } else if (range.upper < sums.span.upper || range.lower > sums.span.lower) {
+    widen_sums(sums, union_of(sums.span, range));
+  }
+  echo_row_plan& p = sums.plan;
+  bool same_run = p.samples == count && same_span(p.rows, sums.span) && same_span(p.range, range);
+  if (!same_run || sums.run_frames == 256) end_run(sums);
+  if (!same_run) plan_rows(p, sums.span, range, count);
+  // The run's first frame writes over what an earlier run left. The
+  // samples never lie in the run: saying so lets the compiler add many
+  // samples at a time.
+  std::uint16_t* __restrict run = sums.run;
+  if (sums.run_frames == 0) {
+    for (std::size_t i = 0; i < count; ++i) run[i] = samples[i];
+    // The last sums of four take in zeros past the frame's end.
+    run[count] = run[count + 1] = run[count + 2] = 0;
+  } else {
+    for (std::size_t i = 0; i < count; ++i) run[i] = static_cast<std::uint16_t>(run[i] + samples[i]);
+  }
+  ++sums.run_frames;
+  ++sums.frames;
+}
+
+void close_echo(echo_sums& sums, echo_column& column) {
+  column.frames = sums.frames;
+  if (sums.frames == 0) return;
+  end_run(sums);
+  column.span = sums.span;
+  for (int r = 0; r < PICTURE_ROWS; ++r) {
+    column.cells[r] = mean_of(sums.sum[r], sums.count[r]);
+    sums.sum[r] = 0;
+    sums.count[r] = 0;
+  }
+  column.density = static_cast<float>(sums.samples / length_of(sums.span));
+  sums.samples = 0;
+  sums.frames = 0;
+}
+
+void merge_echo(echo_column& into, const echo_column& next) {
+  if (next.frames == 0) return;
+  if (into.frames == 0) {
+    into = next;
+    return;
+  }
+  if (same_span(into.span, next.span)) {
+    // The same rows: each cell weighs by the samples of its row, the
+    // same in both columns when their frames are alike.
+    double a = into.density;
+    double b = next.density;
+    if (a == b) {
+      for (int r = 0; r < PICTURE_ROWS; ++r) {
+        unsigned sum = into.cells[r] + next.cells[r];
+        unsigned half = sum >> 1;
+        into.cells[r] = static_cast<unsigned char>(half + (sum & half & 1));
+      }
+    } else {
+      float share = static_cast<float>(a / (a + b));
+      for (int r = 0; r < PICTURE_ROWS; ++r)
+        into.cells[r] = level_of(into.cells[r] * share + next.cells[r] * (1 - share));
+    }
+    into.frames += next.frames;
+    into.density = static_cast<float>(a + b);
+    return;
+  }
+  echo_span span = union_of(into.span, next.span);
+  double sum[PICTURE_ROWS] = {};
+  double count[PICTURE_ROWS] = {};
+  double part_sum[PICTURE_ROWS];
+  double part_count[PICTURE_ROWS];
+  const echo_column* parts[] = {&into, &next};
+  for (const echo_column* c : parts) {
+    column_sums(*c, part_sum, part_count);
+    spread(part_sum, part_count, c->span, sum, count, span);
+  }
+  double samples = static_cast<double>(into.density) * length_of(into.span) +
+                   static_cast<double>(next.density) * length_of(next.span);
+  for (int r = 0; r < PICTURE_ROWS; ++r) into.cells[r] = mean_of(sum[r], count[r]);
+  into.frames += next.frames;
+  into.span = span;
+  into.density = static_cast<float>(samples / length_of(span));
+}
+
+echo_reach echo_on_span(const echo_column& column, echo_span span,
+                        unsigned char cells[PICTURE_ROWS]) {
+  std::fill(cells, cells + PICTURE_ROWS, 0);
+  echo_reach reach;
+  if (column.frames == 0) return reach;
+  double part_sum[PICTURE_ROWS];
+  double part_count[PICTURE_ROWS];
+  for (int r = 0; r < PICTURE_ROWS; ++r) {
+    part_sum[r] = column.cells[r];
+    part_count[r] = 1;
+  }
+  double sum[PICTURE_ROWS] = {};
+  double count[PICTURE_ROWS] = {};
+  spread(part_sum, part_count, column.span, sum, count, span);
+  for (int r = 0; r < PICTURE_ROWS; ++r) {
+    if (count[r] == 0) continue;
+    cells[r] = mean_of(sum[r], count[r]);
+    if (reach.first < 0) reach.first = r;
+    reach.last = r;
+  }
+  return reach;
+}
+
+}  // namespace logtrim
