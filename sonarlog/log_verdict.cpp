@@ -20,6 +20,19 @@ log_verdict judge_log_start(const unsigned char* bytes, std::size_t size) {
   return log_verdict::sonar_log;
 }
 
+bool has_trusted_frames(const unsigned char* bytes, std::size_t size, std::uint64_t whole_frames) {
+  if (size < FILE_HEADER_SIZE || whole_frames == 0) return false;
+  std::uint16_t format = load_u16le(bytes + file_field::FORMAT);
+  return format >= 1 && format < NEWER_FORMAT;
+}
+
+std::string untrusted_message(const unsigned char* bytes, std::size_t size,
+                              std::uint64_t whole_frames) {
+  if (has_trusted_frames(bytes, size, whole_frames)) return "";
+  return "Nothing is offered to save: logtrim finds no whole frame in this file of a format it "
+         "reads (1 or 2), so a copy would hold only what it made of other bytes.";
+}
+
 const char* verdict_code(log_verdict verdict) {
   switch (verdict) {
     case log_verdict::sonar_log: return "sonar_log";

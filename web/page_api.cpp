@@ -17,6 +17,7 @@
 #include "cli/platform_web.h"
 #include "cli/process_log.h"
 #include "ops/cutter.h"
+#include "ops/echo_column.h"
 #include "ops/profile.h"
 #include "ops/selection.h"
 #include "ops/summary.h"
@@ -32,10 +33,14 @@ namespace {
 using namespace logtrim;
 using fields = std::vector<std::pair<std::string, std::string>>;
 
-// About 1.5 MiB: static, so that the module's memory is fixed up front.
+// About 9.5 MiB with its echo: static, so that the module's memory is
+// fixed up front.
 log_profile profile;
 // One column of the profile, as the page reads it.
 double column[PROFILE_MAX_BUCKETS];
+// One channel's picture, as the page reads it: its buckets' columns on the
+// channel's rows, one after another.
+unsigned char picture[PROFILE_MAX_BUCKETS * PICTURE_ROWS];
 std::string answer;
 
 // Starts a run: default options, no copy yet, and a clean standard output.
@@ -110,6 +115,12 @@ std::string warning_json(copy_warning warning) {
 
 // --- The profile as columns ------------------------------------------------
 
+// The rows of the channel's picture that bucket i's echo reaches.
+echo_reach reach_of(const channel_profile& c, int i) {
+  unsigned char cells[PICTURE_ROWS];
+  return echo_on_span(c.buckets[i].echo, c.echo_range, cells);
+}
+
 struct profile_column {
   const char* name;
   double (*value)(const channel_profile& c, int i);
@@ -130,6 +141,10 @@ const profile_column COLUMNS[] = {
     {"max_speed", [](const channel_profile& c, int i) { return double(c.buckets[i].max_speed); }},
     {"missing", [](const channel_profile& c, int i) { return double(c.buckets[i].missing_depth); }},
     {"count", [](const channel_profile& c, int i) { return double(c.buckets[i].frames); }},
+    // The picture's rows that the bucket's echo reaches, first and last;
+    // -1 for a bucket without echo.
+    {"echo_first_row", [](const channel_profile& c, int i) { return double(reach_of(c, i).first); }},
+    {"echo_last_row", [](const channel_profile& c, int i) { return double(reach_of(c, i).last); }},
 };
 constexpr int COLUMN_COUNT = sizeof COLUMNS / sizeof COLUMNS[0];
 
@@ -162,6 +177,22 @@ std::string extent_json() {
                        {"north_degrees", json::number(mercator_latitude(north))}});
 }
 
+// The channel's picture as the page draws it: its rows' range in metres,
+// downwards (side-scan: from the far end to port, negative, to the far end
+// to starboard), and the signs of the recorded depth on it: below the
+// surface, or at that slant range to each side, where the bottom's echo
+// begins. null for a channel without echo, which picture_note explains.
+std::string picture_json(std::uint16_t n) {
+  const channel_profile& c = profile.channels[n];
+  if (channel_echo_fault(c) != echo_fault::none) return "null";
+  bool side_scan = channel_group(n) == 'S';
+  return json::object({{"rows", json::number(PICTURE_ROWS)},
+                       {"upper_m", json::number(feet_to_meters(c.echo_range.upper))},
+                       {"lower_m", json::number(feet_to_meters(c.echo_range.lower))},
+                       {"side_scan", json::boolean(side_scan)},
+                       {"depth_at", side_scan ? json::array({"-1", "1"}) : json::array({"1"})}});
+}
+
 std::string profile_json() {
   std::vector<std::string> names;
   for (const profile_column& c : COLUMNS) names.push_back(json::quoted(c.name));
@@ -175,7 +206,9 @@ std::string profile_json() {
                                      {"frames", json::number(double(c.frames))},
                                      {"has_depth", json::boolean(c.has_depth)},
                                      {"bucket_width", json::number(double(c.bucket_width))},
-                                     {"buckets", json::number(c.bucket_count)}}));
+                                     {"buckets", json::number(c.bucket_count)},
+                                     {"picture", picture_json(n)},
+                                     {"picture_note", json::quoted(echo_fault_message(channel_echo_fault(c)))}}));
   }
   return json::object({{"fields", json::array(names)},
                        {"channels", json::array(channels)},
@@ -309,6 +342,9 @@ int page_open(const char* log_name, int max_buckets) {
       {{"kind", json::quoted(verdict_code(judge_log_start(start, got)))},
        {"message", json::quoted(verdict_message(start, got))}});
   return end_run(run_outcome::done, {{"verdict", verdict},
+                                     {"trusted_frames",
+                                      json::boolean(has_trusted_frames(start, got, profile.whole_frames))},
+                                     {"untrusted", json::quoted(untrusted_message(start, got, profile.whole_frames))},
                                      {"summary", summary_json(report)},
                                      {"profile", profile_json()}});
 }
@@ -321,6 +357,16 @@ const double* page_profile_column(int channel, int field) {
   const channel_profile& c = profile.channels[channel];
   for (int i = 0; i < c.bucket_count; ++i) column[i] = COLUMNS[field].value(c, i);
   return column;
+}
+
+const unsigned char* page_picture(int channel) {
+  std::fill(std::begin(picture), std::end(picture), 0);
+  if (channel < 0 || channel >= static_cast<int>(CHANNEL_COUNT)) return picture;
+  const channel_profile& c = profile.channels[channel];
+  if (channel_echo_fault(c) != echo_fault::none) return picture;
+  for (int i = 0; i < c.bucket_count; ++i)
+    echo_on_span(c.buckets[i].echo, c.echo_range, picture + i * PICTURE_ROWS);
+  return picture;
 }
 
 int page_selection(int argc, char** argv) {

@@ -42,6 +42,9 @@ PAGE_EXPORT const char* page_answer();
 ///       "max_depth_m", "zero_depth_count", "min_speed", "max_speed"}, and
 ///       from the profile "frames", "first_ms" and "last_ms" (null for a
 ///       channel above 5);
+///   "trusted_frames": whether the library trusts some frame of the file
+///       enough to offer a copy; "untrusted": the sentence for the user
+///       when it trusts none ("" otherwise);
 ///   "profile": the profile's layout (below).
 /// The profile stays until the next page_open or page_zoom.
 PAGE_EXPORT int page_open(const char* log_name, int max_buckets);
@@ -50,7 +53,13 @@ PAGE_EXPORT int page_open(const char* log_name, int max_buckets);
 ///   "fields": the names of the columns of each channel, in order;
 ///   "channels": per channel 0 to 5 that has frames, {"channel", "name",
 ///       "letter" (of its group, "" for none), "frames", "has_depth",
-///       "bucket_width", "buckets" (the length of each column)};
+///       "bucket_width", "buckets" (the length of each column),
+///       "picture": {"rows", "upper_m", "lower_m", "side_scan",
+///       "depth_at"}: the rows of its picture span upper_m to lower_m,
+///       downwards (side-scan: from the far end to port, negative, to the
+///       far end to starboard), and the recorded depth lies on it at each
+///       of depth_at times the depth; or null, with "picture_note" saying
+///       why the channel has none ("" when it has one)};
 ///   "extent": the box around the recorded positions, {"west", "east",
 ///       "south", "north"} in Mercator metres and the same with "_degrees",
 ///       or null when no bucket has a position;
@@ -58,6 +67,13 @@ PAGE_EXPORT int page_open(const char* log_name, int max_buckets);
 /// Column `field` of channel `channel`: one double per bucket, in the
 /// order of the file; valid until the next call.
 PAGE_EXPORT const double* page_profile_column(int channel, int field);
+
+/// The picture of channel `channel`: for each bucket, in the order of the
+/// columns, its "rows" cells on the rows of the layout's span, one byte
+/// each, the mean echo there (0 none to 255 strongest); the columns
+/// "echo_first_row" and "echo_last_row" give the rows each bucket
+/// reaches. Valid until the next call.
+PAGE_EXPORT const unsigned char* page_picture(int channel);
 
 /// The copy that these arguments ask for, without reading the log. Returns
 /// the tool's exit status for them (0 with nothing printed when they ask
