@@ -8,7 +8,9 @@
 "use strict";
 
 // The profile that the library holds, as the layout of its answer gives
-// it: for each channel that has frames, one array per field of its buckets.
+// it: for each channel that has frames, one array per field of its
+// buckets, and the cells of its picture, bucket after bucket, when it has
+// one.
 function read_profile(M, layout) {
   const channels = layout.channels.map((c) => {
     const buckets = {};
@@ -16,7 +18,12 @@ function read_profile(M, layout) {
       const at = page_calls.page_profile_column(c.channel, f);
       buckets[field] = new Float64Array(M.HEAPF64.buffer, at, c.buckets).slice();
     });
-    return Object.assign({}, c, { buckets });
+    let cells = null;
+    if (c.picture) {
+      const at = page_calls.page_picture(c.channel);
+      cells = new Uint8Array(M.HEAPU8.buffer, at, c.buckets * c.picture.rows).slice();
+    }
+    return Object.assign({}, c, { buckets, cells });
   });
   return { channels, extent: layout.extent, end_ms: layout.end_ms };
 }
