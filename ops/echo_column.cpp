@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <iterator>
 
 namespace logtrim {
@@ -33,28 +34,30 @@ std::uint32_t clamped_sample(double v, std::size_t count) {
 }
 
 // Shares each row's sums and counts out among the rows of `to` that it
-// overlaps, as if its samples lay evenly over it, and adds them there.
-// Overlaps below a millionth of a row are rounding, not reach.
+// overlaps, as if its samples lay evenly over it, and adds them there:
+// one walk down both sets of rows at once. Overlaps below a millionth of a
+// row are rounding, not reach.
 void spread(const double* sum, const double* count, echo_span from, double* to_sum,
             double* to_count, echo_span to) {
   const double from_height = row_height(from);
   const double to_height = row_height(to);
-  for (int i = 0; i < PICTURE_ROWS; ++i) {
-    if (count[i] == 0) continue;
+  const double per_height = 1 / from_height;
+  int i = 0;
+  int j = std::min(clamped_row(std::floor((from.upper - to.upper) / to_height), PICTURE_ROWS),
+                   PICTURE_ROWS - 1);
+  while (i < PICTURE_ROWS && j < PICTURE_ROWS) {
     double x0 = from.upper + i * from_height;
     double x1 = from.upper + (i + 1) * from_height;
-    int j = std::min(clamped_row(std::floor((x0 - to.upper) / to_height), PICTURE_ROWS),
-                     PICTURE_ROWS - 1);
-    for (; j < PICTURE_ROWS; ++j) {
-      double y0 = to.upper + j * to_height;
-      double y1 = to.upper + (j + 1) * to_height;
-      if (y0 >= x1) break;
-      double overlap = std::min(x1, y1) - std::max(x0, y0);
-      if (overlap <= 1e-6 * to_height) continue;
-      double share = overlap / from_height;
+    double y0 = to.upper + j * to_height;
+    double y1 = to.upper + (j + 1) * to_height;
+    double overlap = std::min(x1, y1) - std::max(x0, y0);
+    if (overlap > 1e-6 * to_height) {
+      double share = overlap * per_height;
       to_sum[j] += sum[i] * share;
       to_count[j] += count[i] * share;
     }
+    if (x1 <= y1) ++i;
+    if (y1 <= x1) ++j;
   }
 }
 
@@ -98,18 +101,23 @@ void plan_rows(echo_row_plan& p, echo_span rows, echo_span range, std::size_t sa
   p.start[p.first_row] = 0;
   p.start[p.end_row] = static_cast<std::uint32_t>(samples);
   p.counted = static_cast<std::uint32_t>(samples);
+  std::fill(std::begin(p.per_sample), std::end(p.per_sample), 0.0f);
   for (int r = p.first_row; r < p.end_row; ++r) {
     double centre = std::floor((r + 0.5 - a) / s);
     p.nearest[r] = std::min(clamped_sample(centre, samples), static_cast<std::uint32_t>(samples - 1));
-    if (p.start[r] == p.start[r + 1]) ++p.counted;
+    std::uint32_t in_row = p.start[r + 1] - p.start[r];
+    if (in_row == 0) ++p.counted;
+    p.per_sample[r] = 1.0f / static_cast<float>(std::max<std::uint32_t>(in_row, 1));
   }
 }
 
-// The sum of the run's samples before sample i, from the sums of four.
+// The sum of the run's samples before sample i: the sums of four before
+// its four, and those of its four before it.
 std::uint32_t run_before(const echo_sums& sums, std::uint32_t i) {
-  std::uint32_t total = sums.run_total[i >> 2];
-  for (std::uint32_t k = i & ~3u; k < i; ++k) total += sums.run[k];
-  return total;
+  const std::uint16_t* four = sums.run + (i & ~3u);
+  std::uint32_t rest = i & 3u;
+  return sums.block[i >> 2] + (rest > 0 ? four[0] : 0u) + (rest > 1 ? four[1] : 0u) +
+         (rest > 2 ? four[2] : 0u);
 }
 
 // Moves the run's sums onto the rows and starts a new run. The run is
@@ -119,36 +127,54 @@ std::uint32_t run_before(const echo_sums& sums, std::uint32_t i) {
 void end_run(echo_sums& sums) {
   if (sums.run_frames == 0) return;
   const echo_row_plan& p = sums.plan;
-  const std::uint16_t* run = sums.run;
-  std::uint32_t* total = sums.run_total;
-  std::uint32_t acc = 0;
+  std::uint32_t* block = sums.block;
   const std::size_t blocks = (p.samples + 3) / 4;
+  // Four samples at a time, in one 64-bit word: their sum is the same in
+  // whatever order the word holds them.
   for (std::size_t k = 0; k < blocks; ++k) {
-    total[k] = acc;
-    acc += run[4 * k] + run[4 * k + 1] + run[4 * k + 2] + run[4 * k + 3];
+    std::uint64_t four;
+    std::memcpy(&four, sums.run + 4 * k, sizeof four);
+    std::uint64_t pairs = (four & 0x0000FFFF0000FFFFu) + ((four >> 16) & 0x0000FFFF0000FFFFu);
+    block[k] = static_cast<std::uint32_t>((pairs & 0xFFFFFFFFu) + (pairs >> 32));
   }
-  total[blocks] = acc;
-  const double frames = sums.run_frames;
+  std::uint32_t acc = 0;
+  for (std::size_t k = 0; k < blocks; ++k) {
+    std::uint32_t four = block[k];
+    block[k] = acc;
+    acc += four;
+  }
+  block[blocks] = acc;
   std::uint32_t before = run_before(sums, p.start[p.first_row]);
   for (int r = p.first_row; r < p.end_row; ++r) {
-    std::uint32_t to = p.start[r + 1];
-    std::uint32_t after = run_before(sums, to);
-    if (to == p.start[r]) {
-      sums.sum[r] += run[p.nearest[r]];
-      sums.count[r] += frames;
-    } else {
-      sums.sum[r] += after - before;
-      sums.count[r] += (to - p.start[r]) * frames;
-    }
+    std::uint32_t after = run_before(sums, p.start[r + 1]);
+    sums.sum[r] += p.start[r + 1] == p.start[r] ? sums.run[p.nearest[r]] : after - before;
     before = after;
   }
-  sums.samples += p.counted * frames;
+  if (!sums.one_plan) {
+    const double frames = sums.run_frames;
+    for (int r = p.first_row; r < p.end_row; ++r)
+      sums.count[r] += std::max<std::uint32_t>(p.start[r + 1] - p.start[r], 1) * frames;
+  }
+  sums.samples += p.counted * static_cast<double>(sums.run_frames);
   sums.run_frames = 0;
+}
+
+// From here on the sums hold frames of more than one plan: the counts of
+// those so far, all of the plan, are written out row by row.
+void count_rows(echo_sums& sums) {
+  if (!sums.one_plan) return;
+  sums.one_plan = false;
+  const echo_row_plan& p = sums.plan;
+  if (sums.frames == 0) return;
+  const double frames = sums.frames - sums.run_frames;
+  for (int r = p.first_row; r < p.end_row; ++r)
+    sums.count[r] = std::max<std::uint32_t>(p.start[r + 1] - p.start[r], 1) * frames;
 }
 
 // Widens the span of the sums to `wider`, moving what they hold onto its rows.
 void widen_sums(echo_sums& sums, echo_span wider) {
   end_run(sums);
+  count_rows(sums);
   double sum[PICTURE_ROWS] = {};
   double count[PICTURE_ROWS] = {};
   spread(sums.sum, sums.count, sums.span, sum, count, wider);
@@ -181,6 +207,7 @@ const char* echo_fault_message(echo_fault fault) {
 
 void clear_echo(echo_sums& sums) {
   sums.frames = 0;
+  sums.one_plan = true;
   sums.run_frames = 0;
   sums.samples = 0;
   std::fill(std::begin(sums.sum), std::end(sums.sum), 0);
@@ -192,13 +219,18 @@ void add_frame_echo(echo_sums& sums, const unsigned char* samples, std::size_t c
                     echo_span range) {
   if (sums.frames == 0) {
     sums.span = range;
+    sums.one_plan = true;
   } else if (range.upper < sums.span.upper || range.lower > sums.span.lower) {
     widen_sums(sums, union_of(sums.span, range));
   }
   echo_row_plan& p = sums.plan;
   bool same_run = p.samples == count && same_span(p.rows, sums.span) && same_span(p.range, range);
   if (!same_run || sums.run_frames == 256) end_run(sums);
-  if (!same_run) plan_rows(p, sums.span, range, count);
+  if (!same_run) {
+    // A second plan for the same sums: their counts go row by row.
+    if (sums.frames > 0) count_rows(sums);
+    plan_rows(p, sums.span, range, count);
+  }
   // The run's first frame writes over what an earlier run left. The
   // samples never lie in the run: saying so lets the compiler add many
   // samples at a time.
@@ -219,14 +251,21 @@ void close_echo(echo_sums& sums, echo_column& column) {
   if (sums.frames == 0) return;
   end_run(sums);
   column.span = sums.span;
-  for (int r = 0; r < PICTURE_ROWS; ++r) {
-    column.cells[r] = mean_of(sums.sum[r], sums.count[r]);
-    sums.sum[r] = 0;
-    sums.count[r] = 0;
+  if (sums.one_plan) {
+    // Each row's count is its samples a frame times the frames.
+    const echo_row_plan& p = sums.plan;
+    const float per_frame = 1.0f / static_cast<float>(sums.frames);
+    for (int r = 0; r < PICTURE_ROWS; ++r)
+      column.cells[r] = level_of(static_cast<float>(sums.sum[r]) * p.per_sample[r] * per_frame);
+  } else {
+    for (int r = 0; r < PICTURE_ROWS; ++r) column.cells[r] = mean_of(sums.sum[r], sums.count[r]);
+    std::fill(std::begin(sums.count), std::end(sums.count), 0.0);
   }
+  std::fill(std::begin(sums.sum), std::end(sums.sum), 0.0);
   column.density = static_cast<float>(sums.samples / length_of(sums.span));
   sums.samples = 0;
   sums.frames = 0;
+  sums.one_plan = true;
 }
 
 void merge_echo(echo_column& into, const echo_column& next) {
@@ -273,11 +312,32 @@ void merge_echo(echo_column& into, const echo_column& next) {
   into.density = static_cast<float>(samples / length_of(span));
 }
 
+echo_reach echo_reach_on_span(const echo_column& column, echo_span span) {
+  if (column.frames == 0) return {};
+  if (same_span(column.span, span)) return {0, PICTURE_ROWS - 1};
+  // The column's span in rows of `span`; a row is reached by more than
+  // the millionth of it that spread takes for rounding.
+  const double height = row_height(span);
+  const double a = (static_cast<double>(column.span.upper) - span.upper) / height;
+  const double b = (static_cast<double>(column.span.lower) - span.upper) / height;
+  int first = clamped_row(std::floor(a + 1e-6), PICTURE_ROWS - 1);
+  int last = clamped_row(std::ceil(b - 1e-6) - 1, PICTURE_ROWS - 1);
+  return last >= first ? echo_reach{first, last} : echo_reach{};
+}
+
 echo_reach echo_on_span(const echo_column& column, echo_span span,
                         unsigned char cells[PICTURE_ROWS]) {
-  std::fill(cells, cells + PICTURE_ROWS, 0);
-  echo_reach reach;
-  if (column.frames == 0) return reach;
+  echo_reach reach = echo_reach_on_span(column, span);
+  if (reach.first < 0) {
+    std::fill(cells, cells + PICTURE_ROWS, 0);
+    return reach;
+  }
+  // Mostly a bucket's frames span the channel's whole range: its rows are
+  // the picture's.
+  if (same_span(column.span, span)) {
+    std::copy(column.cells, column.cells + PICTURE_ROWS, cells);
+    return reach;
+  }
   double part_sum[PICTURE_ROWS];
   double part_count[PICTURE_ROWS];
   for (int r = 0; r < PICTURE_ROWS; ++r) {
@@ -287,12 +347,7 @@ echo_reach echo_on_span(const echo_column& column, echo_span span,
   double sum[PICTURE_ROWS] = {};
   double count[PICTURE_ROWS] = {};
   spread(part_sum, part_count, column.span, sum, count, span);
-  for (int r = 0; r < PICTURE_ROWS; ++r) {
-    if (count[r] == 0) continue;
-    cells[r] = mean_of(sum[r], count[r]);
-    if (reach.first < 0) reach.first = r;
-    reach.last = r;
-  }
+  for (int r = 0; r < PICTURE_ROWS; ++r) cells[r] = mean_of(sum[r], count[r]);
   return reach;
 }
 

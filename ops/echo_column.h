@@ -73,6 +73,8 @@ struct echo_row_plan {
   /// does, row r takes sample nearest[r].
   std::uint32_t start[PICTURE_ROWS + 1] = {};
   std::uint32_t nearest[PICTURE_ROWS] = {};
+  /// One over the samples a frame adds to row r; 0 outside the rows.
+  float per_sample[PICTURE_ROWS] = {};
 };
 
 /// The most samples a frame holds: packet_size is 16 bits.
@@ -85,21 +87,26 @@ inline constexpr std::size_t MAX_SAMPLES = 0xFFFF;
 /// Frames of one range and size mostly follow each other; their samples
 /// are first summed sample by sample (a run), which costs an addition per
 /// sample, and the run goes to the rows once, when a frame of another
-/// range or size comes or the column is closed.
+/// range or size comes or the column is closed. While every frame of the
+/// column has had one plan, the counts are that plan's times its frames,
+/// and are not kept row by row: a column is closed for every bucket of
+/// the profile, and this is most of what it costs.
 struct echo_sums {
   std::uint32_t frames = 0;
   echo_span span;
   double sum[PICTURE_ROWS] = {};
   double count[PICTURE_ROWS] = {};
+  /// True while all the frames summed had `plan`: `count` is then unused.
+  bool one_plan = true;
   /// The run: its frames, where their samples go among the rows, and the
   /// sum of each sample over them. 257 frames of 255 would overflow 16
   /// bits: a run ends at 256.
   std::uint32_t run_frames = 0;
   echo_row_plan plan;
   std::uint16_t run[MAX_SAMPLES + 3] = {};
-  /// The run's sums added up four samples at a time from its first:
-  /// run_total[k] holds samples 0 to 4k - 1.
-  std::uint32_t run_total[MAX_SAMPLES / 4 + 2] = {};
+  /// The run added up four samples at a time, from its first: block[k]
+  /// holds samples 0 to 4k - 1.
+  std::uint32_t block[MAX_SAMPLES / 4 + 2] = {};
   /// Samples in the sums' rows so far, over all frames.
   double samples = 0;
 };
@@ -126,6 +133,9 @@ struct echo_reach {
   int first = -1;
   int last = -1;
 };
+
+/// The rows over `span` that the column's own span reaches.
+[[nodiscard]] echo_reach echo_reach_on_span(const echo_column& column, echo_span span);
 
 /// Fills `cells` with the column's echo on PICTURE_ROWS rows over `span`
 /// (which holds its own span): each the mean of its samples there, 0 in

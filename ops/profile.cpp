@@ -79,16 +79,41 @@ void add_echo(channel_profile& c, const unsigned char* frame, std::size_t count)
                   std::max(c.echo_range.lower, range.lower)};
 }
 
+// Whether the buckets of `c` are narrower than half the width that the
+// rest of the log will give them, as projected from the walk so far:
+// `walked` bytes of a log of `size_hint`.
+//
+// A channel of F frames ends in buckets of the smallest power of two W with
+// F <= max_buckets * W. Merged as soon as they are narrower than half the
+// W projected, the buckets are the very ones a walk without a projection
+// ends with, unless the channel has fewer than half the frames projected
+// (it falls silent early in the log): then it has fewer, wider buckets;
+// a zoom shows it in full detail all the same. Each bucket's echo is summed once,
+// where it would otherwise be summed in narrow buckets and merged again
+// and again: most of what opening a large log costs. The projection waits
+// for a 256th of the log and 64 frames of the channel.
+bool merges_early(const channel_profile& c, int max_buckets, std::uint64_t size_hint,
+                  std::uint64_t walked) {
+  if (size_hint == 0 || walked == 0 || walked < size_hint / 256 || c.frames < 64) return false;
+  double projected = static_cast<double>(c.frames) * static_cast<double>(size_hint) /
+                     static_cast<double>(walked);
+  return projected > 2.0 * static_cast<double>(c.bucket_width) * max_buckets;
+}
+
 // `frame`: the frame's bytes, null for one that the end of the file cuts
 // off; `bytes`: its bytes in the log, 0 for such a frame, which no copy
-// holds; `time_ms`: its time since the log's first frame.
-void add_frame(channel_profile& c, int max_buckets, const frame_fields& h,
-               const unsigned char* frame, std::uint64_t bytes, std::uint32_t time_ms) {
+// holds; `time_ms`: its time since the log's first frame; `walked`: the
+// bytes of the log up to it.
+void add_frame(channel_profile& c, const log_profile& profile, const frame_fields& h,
+               const unsigned char* frame, std::uint64_t bytes, std::uint32_t time_ms,
+               std::uint64_t walked) {
   // A new bucket starts when the last one is full; when there is no room
   // for it, the width doubles first, which leaves the last bucket half full.
+  const int max_buckets = profile.max_buckets;
   bool last_full = c.bucket_count == 0 ||
                    c.buckets[c.bucket_count - 1].frames >= c.bucket_width;
-  if (last_full && c.bucket_count == max_buckets) {
+  while (last_full && (c.bucket_count == max_buckets ||
+                       merges_early(c, max_buckets, profile.size_hint, walked))) {
     merge_pairs(c);
     last_full = c.buckets[c.bucket_count - 1].frames >= c.bucket_width;
   }
@@ -143,9 +168,9 @@ walk_step walk_profile(std::FILE* in, const selection& span, bool summarise,
     if (w.header.channel < CHANNEL_COUNT) profile.end_ms = std::max(profile.end_ms, time_ms);
     if (step == walk_step::frame) ++profile.whole_frames;
     if (w.header.channel < CHANNEL_COUNT && in_span(span, w.header.frame_index, time_ms)) {
-      add_frame(profile.channels[w.header.channel], profile.max_buckets, w.header,
+      add_frame(profile.channels[w.header.channel], profile, w.header,
                 step == walk_step::frame ? w.bytes : nullptr,
-                step == walk_step::frame ? w.size : 0, time_ms);
+                step == walk_step::frame ? w.size : 0, time_ms, w.position);
     }
     // Data cut short by the end of the file: the frame counts, as in the
     // summary, and the walk ends.
@@ -173,6 +198,7 @@ void clear_profile(log_profile& profile, int max_buckets) {
   profile.max_buckets = std::clamp(max_buckets, 1, PROFILE_MAX_BUCKETS);
   profile.log_bytes = 0;
   profile.whole_frames = 0;
+  profile.size_hint = 0;
   profile.end_ms = 0;
 }
 
@@ -191,9 +217,24 @@ frame_stretch stretch_of(const profile_bucket& b) {
   return {b.first_frame_index, b.last_frame_index, b.first_time_ms, b.last_time_ms};
 }
 
-int profile_log_span(std::FILE* in, int max_buckets, const selection& span,
-                     log_profile& profile) {
+namespace {
+
+// The size of the log open as `in`, which stands where it stood before;
+// 0 when it cannot tell (a pipe).
+std::uint64_t size_of(std::FILE* in) {
+  off_t here = ftello(in);
+  if (here < 0 || fseeko(in, 0, SEEK_END) != 0) return 0;
+  off_t end = ftello(in);
+  if (fseeko(in, here, SEEK_SET) != 0 || end < 0) return 0;
+  return static_cast<std::uint64_t>(end);
+}
+
+// Profiles the frames of `span`; a walk of every frame projects its
+// buckets' widths from the log's size.
+int profile_frames(std::FILE* in, int max_buckets, const selection& span, bool whole,
+                   log_profile& profile) {
   clear_profile(profile, max_buckets);
+  if (whole) profile.size_hint = size_of(in);
   // A log shorter than its file header simply has no frames.
   file_header fh;
   if (!read_file_header(in, fh) || walk_profile(in, span, false, profile) == walk_step::read_error) {
@@ -203,13 +244,21 @@ int profile_log_span(std::FILE* in, int max_buckets, const selection& span,
   return 1;
 }
 
+}  // namespace
+
+int profile_log_span(std::FILE* in, int max_buckets, const selection& span,
+                     log_profile& profile) {
+  return profile_frames(in, max_buckets, span, false, profile);
+}
+
 int profile_log(std::FILE* in, int max_buckets, log_profile& profile) {
-  return profile_log_span(in, max_buckets, every_frame(), profile);
+  return profile_frames(in, max_buckets, every_frame(), true, profile);
 }
 
 int summarise_and_profile_log(std::FILE* in, int max_buckets, log_profile& profile,
                               channel_stats_table* report) {
   clear_profile(profile, max_buckets);
+  profile.size_hint = size_of(in);
   return finish_summary(walk_profile(in, every_frame(), true, profile) == walk_step::read_error,
                         report);
 }

@@ -79,6 +79,11 @@ struct log_profile {
   std::uint64_t log_bytes = 0;
   /// Frames of any channel whose data the file holds whole.
   std::uint64_t whole_frames = 0;
+  /// A walk of the whole log that knows the log's size (`size_hint`, 0
+  /// when it does not) projects each channel's frames from how far it has
+  /// come, and merges early the buckets that the rest of the log would
+  /// merge anyway; see profile.cpp.
+  std::uint64_t size_hint = 0;
   /// The latest time of a frame of channels 0 to 5 since the log's start,
   /// whatever the frames profiled.
   std::uint32_t end_ms = 0;

@@ -114,6 +114,10 @@ TEST(profile_echo, column_table) {
        1, 2, {0, 64}, {[](int r) { return r < 128 ? 133 : 200; }}},
       {"the same, the deeper frame first", {deep(0, 200), shallow(1, 100)},
        1, 2, {0, 64}, {[](int r) { return r < 128 ? 133 : 200; }}},
+      // One sample of 100 and two of 40 in every row: (100 + 80) / 3.
+      {"frames of other sizes in one bucket: each sample counts",
+       {shallow(0, 100), sounding(2, 1, 0, 32, flat(512, 40)), shallow(2, 100), sounding(2, 3, 0, 32, flat(512, 40))},
+       1, 2, {0, 32}, {[](int) { return 60; }}},
       {"frames of other limits in buckets of their own: each on the channel's rows",
        {shallow(0, 100), deep(1, 200)},
        8, 2, {0, 64}, {[](int r) { return r < 128 ? 100 : -1; }, [](int) { return 200; }}},
@@ -207,6 +211,43 @@ TEST(profile_echo, only_frames_with_echo_make_the_picture) {
   ASSERT_EQ(ch.bucket_count, 4);
   expect_rows(rows_of(ch, 0), [](int) { return 80; });
   for (int i = 1; i < 4; ++i) expect_rows(rows_of(ch, i), [](int) { return -1; });
+}
+
+// A walk of the whole log merges early the buckets that the rest of the
+// log merges anyway: its buckets are those of a walk that does not know the
+// log's size, and their echo is the same but for the rounding of merges,
+// of which the walk without the projection does many more (here up to
+// eight levels of them, each within half a level). The range changes
+// where buckets change, so that no row straddles two ranges.
+TEST(profile_echo, buckets_merged_early_are_the_same_buckets) {
+  std::vector<built_frame> frames;
+  for (std::uint32_t i = 0; i < 6000; ++i) {
+    float lower = (i / 768) % 2 ? 32.0f : 48.0f;
+    frames.push_back(sounding(2, i, 0, lower, samples_of(300, [i](std::size_t s) { return int(s * 2 / 3 + i % 40); })));
+    if (i % 3 == 0) frames.push_back(sounding(5, i / 3, -lower, lower, flat(600, int(i % 250))));
+  }
+  const bytes log = test::build_log_with_data(frames);
+  std::unique_ptr<log_profile> early = profiled(log, 40);
+  EXPECT_GT(early->size_hint, 0u);
+  auto plain = std::make_unique<log_profile>();
+  test::stream in = test::read_stream(log);
+  ASSERT_EQ(profile_log_span(in.get(), 40, every_frame(), *plain), 1);
+  EXPECT_EQ(plain->size_hint, 0u);
+  for (std::uint16_t channel : {2, 5}) {
+    SCOPED_TRACE(channel);
+    const channel_profile& a = early->channels[channel];
+    const channel_profile& b = plain->channels[channel];
+    ASSERT_EQ(a.bucket_width, b.bucket_width);
+    ASSERT_EQ(a.bucket_count, b.bucket_count);
+    EXPECT_GE(a.bucket_count, 20);
+    for (int i = 0; i < a.bucket_count; ++i) {
+      ASSERT_EQ(a.buckets[i].first_frame_index, b.buckets[i].first_frame_index) << i;
+      ASSERT_EQ(a.buckets[i].frames, b.buckets[i].frames) << i;
+      std::vector<int> x = rows_of(a, i);
+      std::vector<int> y = rows_of(b, i);
+      for (int r = 0; r < PICTURE_ROWS; ++r) ASSERT_LE(std::abs(x[r] - y[r]), 3) << "bucket " << i << " row " << r;
+    }
+  }
 }
 
 // Zoomed in to a bucket per frame, each column is its frame's own samples.
