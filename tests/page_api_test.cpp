@@ -315,6 +315,33 @@ TEST(page_picture, layout_and_bytes) {
   }
 }
 
+// The walk before any log leaves nothing behind.
+TEST(page_warm_up, walks_and_forgets) {
+  test::temp_dir dir;
+  std::string path = (dir.path / "trip.sl2").string();
+  test::write_file(path, sample_log());
+  json_value opened;
+  ASSERT_EQ(open(path, 16, opened).status, 0);
+  testing::internal::CaptureStdout();
+  EXPECT_EQ(page_warm_up(), 0);
+  EXPECT_EQ(testing::internal::GetCapturedStdout(),
+            "=== Primary (Tranditional Sonar): 750 sounds\n"
+            "Depth: from   3.0 m to   3.0 m; 0 depth count = 0\n"
+            "Speed: from   0.0 to   0.0\n"
+            "=== Secondary (Tranditional Sonar): 750 sounds\n"
+            "Depth: from   3.0 m to   3.0 m; 0 depth count = 0\n"
+            "Speed: from   0.0 to   0.0\n"
+            "=== DSI (DownScan Imaging): 750 sounds\n"
+            "Depth: from   3.0 m to   3.0 m; 0 depth count = 0\n"
+            "Speed: from   0.0 to   0.0\n"
+            "=== Composite (Sidescan): 750 sounds\n"
+            "Depth: from   3.0 m to   3.0 m; 0 depth count = 0\n"
+            "Speed: from   0.0 to   0.0\n");
+  EXPECT_TRUE(answer()["warmed"].boolean);
+  EXPECT_TRUE(std::isnan(page_profile_column(0, 0)[0]));
+  EXPECT_EQ(page_picture(2)[0], 0);
+}
+
 // A log as recorders write it: format 2 and the first frame at 8.
 bytes recorded_log(const std::vector<frame_header>& frames) {
   bytes log = test::build_log(frames);

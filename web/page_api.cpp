@@ -21,9 +21,11 @@
 #include "ops/profile.h"
 #include "ops/selection.h"
 #include "ops/summary.h"
+#include "sonarlog/byte_order.h"
 #include "sonarlog/channels.h"
 #include "sonarlog/frame_walk.h"
 #include "sonarlog/log_verdict.h"
+#include "sonarlog/newer_format.h"
 #include "sonarlog/position.h"
 #include "sonarlog/run_options.h"
 #include "web/json_text.h"
@@ -33,7 +35,7 @@ namespace {
 using namespace logtrim;
 using fields = std::vector<std::pair<std::string, std::string>>;
 
-// About 9.5 MiB with its echo: static, so that the module's memory is
+// About 9 MiB with its echo: static, so that the module's memory is
 // fixed up front.
 log_profile profile;
 // One column of the profile, as the page reads it.
@@ -117,8 +119,7 @@ std::string warning_json(copy_warning warning) {
 
 // The rows of the channel's picture that bucket i's echo reaches.
 echo_reach reach_of(const channel_profile& c, int i) {
-  unsigned char cells[PICTURE_ROWS];
-  return echo_on_span(c.buckets[i].echo, c.echo_range, cells);
+  return echo_reach_on_span(c.buckets[i].echo, c.echo_range);
 }
 
 struct profile_column {
@@ -300,6 +301,34 @@ double frame_at(const channel_profile& c, double t) {
   return c.buckets[c.bucket_count - 1].last_frame_index;
 }
 
+// A log made in memory for page_warm_up: frames of four channels with
+// echo, their range changing now and then as the bottom's does.
+std::vector<unsigned char> warm_up_log() {
+  constexpr std::uint16_t CHANNELS[] = {0, 1, 2, 5};
+  constexpr std::size_t FRAMES = 3000;
+  constexpr std::uint16_t SAMPLES = 400;
+  std::vector<unsigned char> log(FILE_HEADER_SIZE + FRAMES * (FRAME_HEADER_SIZE + SAMPLES));
+  store_u16le(log.data(), OLDER_FORMAT);
+  unsigned char* at = log.data() + FILE_HEADER_SIZE;
+  for (std::uint32_t i = 0; i < FRAMES; ++i) {
+    frame_header h;
+    h.channel = CHANNELS[i % 4];
+    h.packet_size = SAMPLES;
+    h.block_size = static_cast<std::uint16_t>(FRAME_HEADER_SIZE + SAMPLES);
+    h.frame_index = i / 4;
+    h.water_depth = 10;
+    h.time_ms = 50 * (i / 4);
+    encode_frame_header(h, at);
+    float reach = (i / 200) % 2 ? 20.0f : 40.0f;
+    store_f32le(at + frame_field::UPPER_LIMIT, h.channel == 5 ? -reach : 0);
+    store_f32le(at + frame_field::LOWER_LIMIT, reach);
+    for (std::uint16_t k = 0; k < SAMPLES; ++k)
+      at[FRAME_HEADER_SIZE + k] = static_cast<unsigned char>(i * 7 + k);
+    at += FRAME_HEADER_SIZE + SAMPLES;
+  }
+  return log;
+}
+
 }  // namespace
 
 extern "C" {
@@ -455,6 +484,18 @@ int page_zoom(int argc, char** argv, int max_buckets) {
   view.insert(view.begin(), {{"from_ms", json::number(from)}, {"to_ms", json::number(to)}});
   more.push_back({"view", json::object(view)});
   return end_run(run_outcome::done, more);
+}
+
+int page_warm_up() {
+  start_run();
+  std::vector<unsigned char> log = warm_up_log();
+  std::FILE* in = fmemopen(log.data(), log.size(), "rb");
+  int done = in && std::fseek(in, FILE_HEADER_SIZE, SEEK_SET) == 0 &&
+             summarise_and_profile_log(in, 64, profile);
+  if (in) std::fclose(in);
+  clear_profile(profile, PROFILE_MAX_BUCKETS);
+  answer = json::object({{"warmed", json::boolean(done)}});
+  return done ? 0 : 1;
 }
 
 int page_groups() {

@@ -116,6 +116,15 @@ PAGE_EXPORT int page_save(int argc, char** argv);
 /// and the selection's "by_time", "from", "to", "to_end".
 PAGE_EXPORT int page_zoom(int argc, char** argv, int max_buckets);
 
+/// Walks a log made in memory, as the open walks a log, printing its
+/// summary, and forgets it. A
+/// browser runs a call of WebAssembly in the code it compiles first, at a
+/// fraction of full speed, until the call returns; a function it has seen
+/// busy is compiled again, at full speed, for its next call. The open's
+/// walk is one long call: run once before, it runs at full speed. Answer
+/// {"warmed"}; returns 0.
+PAGE_EXPORT int page_warm_up();
+
 /// The channel groups: answer "groups": {"P": [names], "D": [...],
 /// "S": [...]}, each letter with the names of the channels it drops.
 PAGE_EXPORT int page_groups();

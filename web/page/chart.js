@@ -84,7 +84,8 @@ function value_label(value) {
 // Replaces the charts in `container`: a picture for each channel of
 // `channels` ({channel, name, letter, buckets, picture, picture_note,
 // cells}) that has one, a line for each that has none, and the strip,
-// against `axis`; `x_span(buckets, i)` places bucket i on it.
+// against `axis`; `x_span(buckets, i)` places bucket i on it. They are
+// drawn at the next set_chart_pick, which says what is picked on them.
 function show_charts(container, channels, axis, x_span, on_pick, on_hover) {
   container.replaceChildren();
   Object.assign(chart_state, { charts: [], charts_without_picture: [], strip: null, axis, x_span,
@@ -128,7 +129,6 @@ function show_charts(container, channels, axis, x_span, on_pick, on_hover) {
     attach_drag(chart);
   }
   add_strip(container, channels);
-  redraw_charts();
 }
 
 // The strip under the pictures, with the speed of every channel and the

@@ -209,7 +209,7 @@ function show_view() {
   $("view-note").textContent = page.view.note;
   if (channels.length === 0) {
     $("charts").textContent = "No channel of this log has frames to draw.";
-    chart_state.charts = [];
+    Object.assign(chart_state, { charts: [], charts_without_picture: [], strip: null });
     return;
   }
   show_charts($("charts"), channels, time_axis(page.view.profile, page.view.bounds),
@@ -630,4 +630,6 @@ function show_colour_scale() {
 document.body.dataset.jobs = "0";
 fill_colour_choice();
 show_colour_scale();
+// The worker that opens logs walks one of its own first: see page_warm_up.
+lane_request("log", { type: "warm_up" });
 show_group_names();

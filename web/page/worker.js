@@ -45,8 +45,11 @@ function reply(M, status) {
   return { status, text: printed_text(), answer, profile };
 }
 
-// How many buckets a chart draws: about one per pixel of a wide window.
-const CHART_BUCKETS = 2000;
+// How many buckets a picture draws: about a column per pixel of a picture
+// in a wide window (one 1280 pixels wide gives it 670, one 1920 wide
+// 1,300). The picture's echo is most of what the open costs, and it grows
+// with the buckets.
+const CHART_BUCKETS = 1000;
 
 const handlers = {
   // The summary, as `logtrim LOG` prints it and as numbers, the profile for
@@ -123,6 +126,15 @@ const handlers = {
     }
   },
 
+  // A walk of a log made in memory, so that the browser has the walk's
+  // code at full speed before the first log is opened.
+  async warm_up(M) {
+    const status = await call_library(M, "page_warm_up", []);
+    printed = [];
+    start_slice_reader();
+    return { status };
+  },
+
   // Each channel group's letter with the names of its channels, and
   // whether this browser can suspend the library (to save as it copies).
   async groups(M) {
@@ -142,7 +154,13 @@ onmessage = (event) => {
       const start = performance.now();
       const result = await handlers[message.type](M, message);
       post_progress(true);
-      postMessage({ id: message.id, type: "done", run_ms: performance.now() - start, ...result });
+      // The profile's arrays are handed over whole, not copied.
+      const arrays = [];
+      for (const c of result.profile ? result.profile.channels : []) {
+        for (const column of Object.values(c.buckets)) arrays.push(column.buffer);
+        if (c.cells) arrays.push(c.cells.buffer);
+      }
+      postMessage({ id: message.id, type: "done", run_ms: performance.now() - start, ...result }, arrays);
     } catch (error) {
       postMessage({ id: message.id, type: "failed", error: String(error && error.stack || error) });
     }
