@@ -22,7 +22,7 @@ const CHART_COLOURS = {
   axis: "#57606a",
   grid: "rgba(0, 0, 0, 0.07)",
   boat: "rgba(255, 255, 255, 0.45)",
-  veil: "rgba(255, 255, 255, 0.62)",
+  veil: "rgba(255, 255, 255, 0.45)",
   pick_edge: "#f0a000",
   drag: "rgba(255, 196, 0, 0.30)",
   moment: "rgba(20, 20, 20, 0.8)",
@@ -239,7 +239,8 @@ function bucket_span(area, buckets, i) {
 // The picture itself, pixel for pixel of the screen: each column of the
 // plot shows the bucket that covers its moment, each row the cell of the
 // picture's row there; where no bucket is, or its frames did not reach,
-// the scale's colour for nothing recorded.
+// the scale's colour for nothing recorded, hatched, so that it does not
+// read as water without echo.
 function render_picture(chart, area, ratio) {
   const width = Math.max(1, Math.round(area.w * ratio));
   const height = Math.max(1, Math.round(area.h * ratio));
@@ -251,6 +252,7 @@ function render_picture(chart, area, ratio) {
   const pixels = new Uint32Array(image.data.buffer);
   const colours = chart_state.colours;
   const none = colour_pixel(COLOUR_SCALES[chart_state.scale].none);
+  const hatch = colour_pixel(COLOUR_SCALES[chart_state.scale].hatch);
   const b = chart.buckets;
   const axis = chart_state.axis;
   const column = new Int32Array(width).fill(-1);
@@ -270,7 +272,7 @@ function render_picture(chart, area, ratio) {
     const base = i * rows;
     for (let y = 0, at = x; y < height; y++, at += width) {
       const r = row_of[y];
-      pixels[at] = r >= first && r <= last ? colours[chart.cells[base + r]] : none;
+      pixels[at] = r >= first && r <= last ? colours[chart.cells[base + r]] : (x + y) % 7 ? none : hatch;
     }
   }
   g.putImageData(image, 0, 0);

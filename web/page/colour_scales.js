@@ -1,7 +1,8 @@
 // The colour scales of the sonar pictures, as recorders offer them: each
 // turns an echo level (0 none to 255 strongest) into a colour, and names
-// the colours that read well over it (the recorded depth, the pick). The
-// one chosen is kept for the session, in this tab.
+// the colours that read well with it: the recorded depth's line, and the
+// hatching of where nothing was recorded. The one chosen is kept for the
+// session, in this tab.
 "use strict";
 
 const COLOUR_SCALES = {
@@ -10,13 +11,15 @@ const COLOUR_SCALES = {
     stops: [[0, [6, 4, 2]], [40, [58, 24, 6]], [100, [150, 66, 12]], [165, [228, 146, 30]],
             [220, [255, 218, 120]], [255, [255, 252, 232]]],
     depth: "rgb(80, 220, 255)",
-    none: "rgb(60, 60, 66)",
+    none: "rgb(70, 72, 80)",
+    hatch: "rgb(110, 112, 122)",
   },
   grey: {
     label: "Grey",
     stops: [[0, [0, 0, 0]], [255, [255, 255, 255]]],
     depth: "rgb(255, 190, 40)",
     none: "rgb(44, 52, 70)",
+    hatch: "rgb(80, 90, 112)",
   },
   ocean: {
     label: "Ocean",
@@ -24,12 +27,14 @@ const COLOUR_SCALES = {
             [255, [245, 255, 250]]],
     depth: "rgb(255, 120, 60)",
     none: "rgb(62, 62, 62)",
+    hatch: "rgb(100, 100, 100)",
   },
   paper: {
     label: "Paper",
     stops: [[0, [255, 255, 255]], [90, [170, 178, 190]], [255, [10, 14, 30]]],
     depth: "rgb(214, 40, 40)",
     none: "rgb(226, 214, 196)",
+    hatch: "rgb(196, 182, 160)",
   },
 };
 const DEFAULT_COLOUR_SCALE = "warm";

@@ -1212,10 +1212,11 @@ async function main() {
       await check_table(page, "all_channels.sl2");
       await open_in_page(page, "trip.sl2");
       await drag_on_chart(page, 0.3, 0.6);
+      await read_plan(page);
+      await full_page_screenshot(page, path.join(out, "page.png"));
       await set_letters(page, "s");
       await read_plan(page);
       await check_group_names(page);
-      await full_page_screenshot(page, path.join(out, "page.png"));
       await check_keyboard(page);
       await check_widths(page);
     });
