@@ -62,9 +62,9 @@ void spread(const double* sum, const double* count, echo_span from, double* to_s
 }
 
 // A column as sums and counts per row: each cell times the samples of its
-// row, and those samples.
+// row, and those samples, taken as spread evenly over its rows.
 void column_sums(const echo_column& c, double* sum, double* count) {
-  double per_row = static_cast<double>(c.density) * row_height(c.span);
+  double per_row = c.samples / PICTURE_ROWS;
   for (int r = 0; r < PICTURE_ROWS; ++r) {
     sum[r] = c.cells[r] * per_row;
     count[r] = per_row;
@@ -72,9 +72,11 @@ void column_sums(const echo_column& c, double* sum, double* count) {
 }
 
 // A level from 0 to 255, rounded half to even, so that merging columns
-// again and again does not drift upwards.
+// again and again does not drift upwards; 0 for what is no number (ranges
+// of the tiniest floats can give one).
 unsigned char level_of(float mean) {
-  return static_cast<unsigned char>(std::nearbyint(std::clamp(mean, 0.0f, 255.0f)));
+  if (!(mean > 0)) return 0;
+  return static_cast<unsigned char>(std::nearbyint(std::min(mean, 255.0f)));
 }
 
 // The mean; 0 for no samples. In single precision, without a branch: it
@@ -262,7 +264,7 @@ void close_echo(echo_sums& sums, echo_column& column) {
     std::fill(std::begin(sums.count), std::end(sums.count), 0.0);
   }
   std::fill(std::begin(sums.sum), std::end(sums.sum), 0.0);
-  column.density = static_cast<float>(sums.samples / length_of(sums.span));
+  column.samples = sums.samples;
   sums.samples = 0;
   sums.frames = 0;
   sums.one_plan = true;
@@ -277,8 +279,8 @@ void merge_echo(echo_column& into, const echo_column& next) {
   if (same_span(into.span, next.span)) {
     // The same rows: each cell weighs by the samples of its row, the
     // same in both columns when their frames are alike.
-    double a = into.density;
-    double b = next.density;
+    double a = into.samples;
+    double b = next.samples;
     if (a == b) {
       for (int r = 0; r < PICTURE_ROWS; ++r) {
         unsigned sum = into.cells[r] + next.cells[r];
@@ -291,7 +293,7 @@ void merge_echo(echo_column& into, const echo_column& next) {
         into.cells[r] = level_of(into.cells[r] * share + next.cells[r] * (1 - share));
     }
     into.frames += next.frames;
-    into.density = static_cast<float>(a + b);
+    into.samples = a + b;
     return;
   }
   echo_span span = union_of(into.span, next.span);
@@ -304,12 +306,11 @@ void merge_echo(echo_column& into, const echo_column& next) {
     column_sums(*c, part_sum, part_count);
     spread(part_sum, part_count, c->span, sum, count, span);
   }
-  double samples = static_cast<double>(into.density) * length_of(into.span) +
-                   static_cast<double>(next.density) * length_of(next.span);
+  double samples = into.samples + next.samples;
   for (int r = 0; r < PICTURE_ROWS; ++r) into.cells[r] = mean_of(sum[r], count[r]);
   into.frames += next.frames;
   into.span = span;
-  into.density = static_cast<float>(samples / length_of(span));
+  into.samples = samples;
 }
 
 echo_reach echo_reach_on_span(const echo_column& column, echo_span span) {

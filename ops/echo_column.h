@@ -55,9 +55,9 @@ enum class echo_fault {
 struct echo_column {
   std::uint32_t frames = 0;  ///< frames whose samples it holds; 0: no echo
   echo_span span;            ///< of its rows: all its frames' ranges
-  /// Samples per foot of the span, over all its frames: how much a cell
-  /// weighs when columns are merged.
-  float density = 0;
+  /// The samples its cells are the means of, over all its frames: how
+  /// much the column weighs when it is merged with another.
+  double samples = 0;
   unsigned char cells[PICTURE_ROWS] = {};
 };
 

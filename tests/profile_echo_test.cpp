@@ -132,6 +132,13 @@ TEST(profile_echo, column_table) {
       {"the mean of merged buckets",
        {shallow(0, 10), shallow(1, 20), shallow(2, 30), shallow(3, 40), shallow(4, 7)},
        2, 2, {0, 32}, {[](int) { return 25; }, [](int) { return 7; }}},
+      // Spans of the tiniest floats, a range 3,400 times another's: their
+      // columns still merge into means (a fuzzed log found a merge that
+      // made no number of them).
+      {"ranges of the tiniest floats",
+       {sounding(0, 0, 0, 3.587324e-42f, flat(4, 80)), sounding(0, 1, 0, 1.2214838e-38f, flat(4, 80)),
+        sounding(0, 2, 0, 1.2214838e-38f, flat(4, 80))},
+       2, 0, {0, 1.2214838e-38f}, {[](int) { return 80; }, [](int) { return 80; }}},
       // Port first, its far end in row 0; under the boat the ring of the
       // two middle samples; starboard below, its far end last.
       {"a side-scan frame's halves",
