@@ -274,6 +274,7 @@ TEST(page_picture, layout_and_bytes) {
   EXPECT_FLOAT_EQ(down["upper_m"].number, 0);
   EXPECT_FLOAT_EQ(down["lower_m"].number, 10);
   EXPECT_FALSE(down["side_scan"].boolean);
+  EXPECT_TRUE(down["boat_m"].is_null());
   ASSERT_EQ(down["depth_at"].items.size(), 1u);
   EXPECT_EQ(down["depth_at"][0].number, 1);
   EXPECT_EQ((*p.channel(2))["picture_note"].text, "");
@@ -288,6 +289,7 @@ TEST(page_picture, layout_and_bytes) {
   EXPECT_FLOAT_EQ(side["upper_m"].number, -5);
   EXPECT_FLOAT_EQ(side["lower_m"].number, 5);
   EXPECT_TRUE(side["side_scan"].boolean);
+  EXPECT_EQ(side["boat_m"].number, 0);
   ASSERT_EQ(side["depth_at"].items.size(), 2u);
   EXPECT_EQ(side["depth_at"][0].number, -1);
   EXPECT_EQ(side["depth_at"][1].number, 1);

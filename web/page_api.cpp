@@ -180,9 +180,10 @@ std::string extent_json() {
 
 // The channel's picture as the page draws it: its rows' range in metres,
 // downwards (side-scan: from the far end to port, negative, to the far end
-// to starboard), and the signs of the recorded depth on it: below the
-// surface, or at that slant range to each side, where the bottom's echo
-// begins. null for a channel without echo, which picture_note explains.
+// to starboard, the boat's path at 0), and the signs of the recorded depth
+// on it: below the surface, or at that slant range to each side, where
+// the bottom's echo begins. null for a channel without echo, which
+// picture_note explains.
 std::string picture_json(std::uint16_t n) {
   const channel_profile& c = profile.channels[n];
   if (channel_echo_fault(c) != echo_fault::none) return "null";
@@ -191,6 +192,7 @@ std::string picture_json(std::uint16_t n) {
                        {"upper_m", json::number(feet_to_meters(c.echo_range.upper))},
                        {"lower_m", json::number(feet_to_meters(c.echo_range.lower))},
                        {"side_scan", json::boolean(side_scan)},
+                       {"boat_m", side_scan ? json::number(0) : "null"},
                        {"depth_at", side_scan ? json::array({"-1", "1"}) : json::array({"1"})}});
 }
 

@@ -54,10 +54,11 @@ PAGE_EXPORT int page_open(const char* log_name, int max_buckets);
 ///   "channels": per channel 0 to 5 that has frames, {"channel", "name",
 ///       "letter" (of its group, "" for none), "frames", "has_depth",
 ///       "bucket_width", "buckets" (the length of each column),
-///       "picture": {"rows", "upper_m", "lower_m", "side_scan",
+///       "picture": {"rows", "upper_m", "lower_m", "side_scan", "boat_m",
 ///       "depth_at"}: the rows of its picture span upper_m to lower_m,
 ///       downwards (side-scan: from the far end to port, negative, to the
-///       far end to starboard), and the recorded depth lies on it at each
+///       far end to starboard, the boat's path at boat_m; null for a
+///       channel looking down), and the recorded depth lies on it at each
 ///       of depth_at times the depth; or null, with "picture_note" saying
 ///       why the channel has none ("" when it has one)};
 ///   "extent": the box around the recorded positions, {"west", "east",

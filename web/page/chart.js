@@ -313,11 +313,11 @@ function draw_picture_chart(chart) {
   g.rect(area.x, area.y, area.w, area.h);
   g.clip();
   // The boat's path through a side-scan picture.
-  if (picture.side_scan && picture.upper_m < 0 && picture.lower_m > 0) {
+  if (picture.boat_m !== null && picture.boat_m > picture.upper_m && picture.boat_m < picture.lower_m) {
     g.strokeStyle = CHART_COLOURS.boat;
     g.setLineDash([4, 4]);
     g.lineWidth = 1;
-    const y = Math.round(y_of(0)) + 0.5;
+    const y = Math.round(y_of(picture.boat_m)) + 0.5;
     g.beginPath(); g.moveTo(area.x, y); g.lineTo(area.x + area.w, y); g.stroke();
     g.setLineDash([]);
   }

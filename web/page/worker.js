@@ -131,7 +131,6 @@ const handlers = {
   async warm_up(M) {
     const status = await call_library(M, "page_warm_up", []);
     printed = [];
-    start_slice_reader();
     return { status };
   },
 

@@ -194,42 +194,16 @@ function make_copy_device(M) {
 // --- Reading the log ---------------------------------------------------------------
 // The library asks for 256 KiB at a time, and each read of a File costs far
 // more than its bytes, so the worker reads ahead in large slices and
-// serves the library's reads from the slices it holds: the last one, and
-// the one before when the two meet, so that a read across their border is
-// served too. It also tells how far the library has read, for the
-// progress bar.
+// serves the library's reads from the last one. It also tells how far the
+// library has read, for the progress bar.
 const READ_AHEAD_BYTES = 16 << 20;
-const read_ahead = { file: null, slices: [] };  // [{start, bytes, owned}], one after the other
+const read_ahead = { file: null, start: 0, bytes: new Uint8Array(0) };
 const file_reader = new FileReaderSync();
 
-function held_end() {
-  const slices = read_ahead.slices;
-  const last = slices[slices.length - 1];
-  return last ? last.start + last.bytes.length : 0;
-}
-
-// True when the slices held have the bytes of `file` from `position` to `end`.
+// True when the slice held has the bytes of `file` from `position` to `end`.
 function slice_holds(file, position, end) {
-  return read_ahead.file === file && read_ahead.slices.length > 0 &&
-         position >= read_ahead.slices[0].start && end <= held_end();
-}
-
-// Holds a slice of `file` from `start`: after the one before when it
-// follows it, else alone. `owned`: its buffer is the slice reader's, and
-// goes back to it once let go.
-function hold_slice(file, start, bytes, owned) {
-  if (read_ahead.file !== file || held_end() !== start) let_go(0);
-  read_ahead.file = file;
-  read_ahead.slices.push({ start, bytes, owned });
-  while (read_ahead.slices.length > 2) let_go(1);
-}
-
-// Lets go of the slices held, but the last `kept`.
-function let_go(kept) {
-  while (read_ahead.slices.length > kept) {
-    const slice = read_ahead.slices.shift();
-    if (slice.owned) give_back(slice.bytes.buffer);
-  }
+  return read_ahead.file === file && position >= read_ahead.start &&
+         end <= read_ahead.start + read_ahead.bytes.length;
 }
 
 function read_log(stream, buffer, offset, length, position) {
@@ -238,158 +212,68 @@ function read_log(stream, buffer, offset, length, position) {
   const end = Math.min(position + length, file.size);
   if (!slice_holds(file, position, end)) {
     const slice_end = Math.min(file.size, position + Math.max(READ_AHEAD_BYTES, length));
-    hold_slice(file, position, new Uint8Array(file_reader.readAsArrayBuffer(file.slice(position, slice_end))),
-               false);
+    read_ahead.bytes = new Uint8Array(
+        file_reader.readAsArrayBuffer(file.slice(position, slice_end)));
+    read_ahead.file = file;
+    read_ahead.start = position;
   }
-  const target = new Uint8Array(buffer.buffer, buffer.byteOffset + offset, end - position);
-  for (const slice of read_ahead.slices) {
-    const from = Math.max(position, slice.start);
-    const to = Math.min(end, slice.start + slice.bytes.length);
-    if (to > from) target.set(slice.bytes.subarray(from - slice.start, to - slice.start), from - position);
-  }
+  const from = position - read_ahead.start;
+  new Uint8Array(buffer.buffer, buffer.byteOffset + offset, end - position)
+      .set(read_ahead.bytes.subarray(from, from + end - position));
   progress.done = Math.max(progress.done, end);
   post_progress(false);
   return end - position;
 }
 
 // Where the browser can suspend WebAssembly, the slices come from a byte
-// stream of the file instead, read by a worker of its own, the slice
-// reader: it reads the next slice while the library walks this one, so
-// that reading and walking share the machine's cores. Its buffers go back
-// and forth between the two workers, handed over whole rather than copied,
-// and are reused: a slice that FileReaderSync reads is a new buffer, which
-// the browser frees only at its next collection, and a run that reads fast
-// holds hundreds of MiB of spent slices by then. Three buffers: the slice
-// held, the one being read and the one read ahead; a slice is let go as
-// soon as the library reads past it.
-//
-// The library's read of a descriptor returns, when the slices held do not
-// cover it, a promise that settles once the reader hands over the slice it
-// needs; the run is suspended meanwhile, and resumes with the read served
-// from it. The reader goes on from where the last slice ended, and starts
-// anew at a seek; each start is a run of its own, and slices of an earlier
-// run go back unread.
-const SLICE_READER_SOURCE = `"use strict";
-let current = null;   // {run, reader, next, ended}
-const empty = [];     // buffers to fill
-let filling = false;
+// stream of the file instead, read into one buffer that is reused: each
+// slice that FileReaderSync reads is a new buffer, which the browser frees
+// only at its next collection, and a run that reads fast holds hundreds of
+// MiB of spent slices by then. The library's read of a descriptor returns,
+// when the slice held does not cover it, a promise that settles once the
+// stream has filled the buffer; the run is suspended meanwhile, and resumes
+// with the read served from the buffer. The stream goes on from where the
+// last slice ended, and starts anew at a seek.
+const stream_read = { armed: false, file: null, reader: null, next: 0, buffer: null };
 
-async function fill() {
-  if (filling) return;
-  filling = true;
-  while (empty.length > 0 && current && !current.ended) {
-    const job = current;
-    let buffer = empty.shift();
-    if (buffer.byteLength === 0) buffer = new ArrayBuffer(${READ_AHEAD_BYTES});
-    let filled = 0;
-    let error = null;
-    try {
-      while (filled < buffer.byteLength) {
-        const step = await job.reader.read(new Uint8Array(buffer, filled));
-        // The buffer handed to the stream comes back in the step, even at the end.
-        if (step.value) buffer = step.value.buffer;
-        if (step.done) {
-          job.ended = true;
-          break;
-        }
-        filled += step.value.byteLength;
-      }
-    } catch (e) {
-      error = String((e && e.message) || e);
-      job.ended = true;
-    }
-    if (job !== current) {
-      empty.push(buffer);
-      continue;
-    }
-    postMessage({ run: job.run, position: job.next, buffer, filled, ended: job.ended, error }, [buffer]);
-    job.next += filled;
-  }
-  filling = false;
-}
-
-onmessage = (event) => {
-  const m = event.data;
-  if (m.file) {
-    if (current) current.reader.cancel().catch(() => {});
-    current = { run: m.run, reader: m.file.slice(m.position).stream().getReader({ mode: "byob" }),
-                next: m.position, ended: false };
-  }
-  if (m.buffer) empty.push(m.buffer);
-  if (m.stop && current) {
-    current.reader.cancel().catch(() => {});
-    current = null;
-  }
-  fill();
-};`;
-
-const slice_reader = { armed: false, worker: null, run: 0, file: null, next: 0, ready: [], waiting: null };
-
-function give_back(buffer) {
-  slice_reader.worker.postMessage({ buffer }, [buffer]);
-}
-
-// Starts the slice reader's worker, where the library can be suspended, so
-// that the first open does not wait for it to start.
-function start_slice_reader() {
-  if (slice_reader.worker || !library || !library.suspendable) return;
-  const url = URL.createObjectURL(new Blob([SLICE_READER_SOURCE], { type: "text/javascript" }));
-  slice_reader.worker = new Worker(url);
-  URL.revokeObjectURL(url);
-  slice_reader.worker.onmessage = (event) => {
-    const slice = event.data;
-    if (slice.run !== slice_reader.run) return give_back(slice.buffer);
-    slice_reader.ready.push(slice);
-    if (slice_reader.waiting) slice_reader.waiting();
-  };
-  for (let k = 0; k < 3; k++) give_back(new ArrayBuffer(READ_AHEAD_BYTES));
-}
-
-function start_reading(file, position) {
-  start_slice_reader();
-  stop_reading();
-  slice_reader.file = file;
-  slice_reader.next = position;
-  slice_reader.worker.postMessage({ run: slice_reader.run, file, position });
-}
-
-// Ends the run: the slices read ahead go back unread.
-function stop_reading() {
-  slice_reader.run++;
-  slice_reader.file = null;
-  for (const slice of slice_reader.ready) give_back(slice.buffer);
-  slice_reader.ready = [];
-  if (slice_reader.worker) slice_reader.worker.postMessage({ stop: true });
-}
-
-function next_slice() {
-  if (slice_reader.ready.length > 0) return Promise.resolve(slice_reader.ready.shift());
-  return new Promise((resolve) => {
-    slice_reader.waiting = () => {
-      slice_reader.waiting = null;
-      resolve(slice_reader.ready.shift());
-    };
-  });
+function close_stream() {
+  if (stream_read.reader) stream_read.reader.cancel().catch(() => {});
+  stream_read.reader = null;
+  stream_read.file = null;
 }
 
 async function fill_read_ahead(file, position, length) {
-  // The slices that end before the read are done with.
-  while (read_ahead.file === file && read_ahead.slices.length > 0 &&
-         read_ahead.slices[0].start + read_ahead.slices[0].bytes.length <= position) {
-    const slice = read_ahead.slices.shift();
-    if (slice.owned) give_back(slice.bytes.buffer);
+  const want = Math.min(file.size, position + Math.max(READ_AHEAD_BYTES, length)) - position;
+  if (stream_read.file !== file || stream_read.next !== position) {
+    close_stream();
+    stream_read.reader = file.slice(position).stream().getReader({ mode: "byob" });
+    stream_read.file = file;
+    stream_read.next = position;
   }
-  if (slice_reader.file !== file || slice_reader.next !== position) start_reading(file, position);
-  for (;;) {
-    const slice = await next_slice();
-    if (slice.error) {
-      stop_reading();
-      throw new Error(slice.error);
+  // The slice held is overwritten: it is not the one asked for.
+  read_ahead.file = null;
+  let buffer = stream_read.buffer;
+  if (!buffer || buffer.byteLength < want) buffer = new ArrayBuffer(Math.max(READ_AHEAD_BYTES, want));
+  stream_read.buffer = null;
+  let filled = 0;
+  try {
+    while (filled < want) {
+      const { value, done } = await stream_read.reader.read(
+          new Uint8Array(buffer, filled, want - filled));
+      // The buffer handed to the stream comes back in `value`, even at the end.
+      if (value) buffer = value.buffer;
+      if (done) break;
+      filled += value.byteLength;
     }
-    slice_reader.next = slice.position + slice.filled;
-    hold_slice(file, slice.position, new Uint8Array(slice.buffer, 0, slice.filled), true);
-    if (slice.ended || slice_holds(file, position, Math.min(file.size, position + length))) return;
+  } catch (error) {
+    close_stream();
+    throw error;
   }
+  stream_read.buffer = buffer;
+  stream_read.next = position + filled;
+  read_ahead.file = file;
+  read_ahead.start = position;
+  read_ahead.bytes = new Uint8Array(buffer, 0, filled);
 }
 
 // What a read of descriptor `fd` into the `iovcnt` buffers at `iov` needs
@@ -406,7 +290,7 @@ function missing_slice(fd, iov, iovcnt) {
 
 function suspending_read(fd_read) {
   return (fd, iov, iovcnt, pnum) => {
-    const missing = slice_reader.armed && missing_slice(fd, iov, iovcnt);
+    const missing = stream_read.armed && missing_slice(fd, iov, iovcnt);
     if (!missing) return fd_read(fd, iov, iovcnt, pnum);
     // Should the stream fail, the read is tried again as it would be
     // without it, and fails or succeeds as that does.
@@ -432,8 +316,8 @@ function call_library(M, name, args) {
   if (!call) throw new Error("The library has no call " + name + ".");
   if (!M.suspendable) return call(...args);
   const run = M.promising[name] || (M.promising[name] = WebAssembly.promising(call));
-  slice_reader.armed = true;
-  return run(...args).finally(() => { slice_reader.armed = false; });
+  stream_read.armed = true;
+  return run(...args).finally(() => { stream_read.armed = false; });
 }
 
 // The library's answer to its last call, as data.
@@ -472,10 +356,9 @@ function mount_log(M, file) {
   } catch (e) {
     // Nothing was mounted yet.
   }
-  // The slices held go back to the reader, for the next log.
-  let_go(0);
   read_ahead.file = null;
-  stop_reading();
+  read_ahead.bytes = new Uint8Array(0);
+  close_stream();
   FS.mount(M.WORKERFS, { files: [file] }, LOG_FOLDER);
   FS.chdir(LOG_FOLDER);
 }
