@@ -342,7 +342,7 @@ function report(result) {
     const label = name === "after" ? "page" : "before";
     // The page picks by time; an earlier page by frame index.
     const tool_copy = name === "after" ? m.native_time_copy : m.native_copy;
-    row(label + ": open (file chosen to charts shown)", m[name + "_open"], "read floor", m.read_floor, m.native_scan);
+    row(label + ": open (file chosen to pictures shown)", m[name + "_open"], "read floor", m.read_floor, m.native_scan);
     row(label + ": plan's exact figure", m[name + "_plan"], "read floor", m.read_floor, null);
     const streamed = result.memory[name] && result.memory[name].streamed;
     row(label + ": whole copy (" + (name === "after" ? "-t 0:00:00-" : "-c 0:-1") + ", " +

@@ -1,5 +1,7 @@
 #include "ops/profile.h"
 
+#include <sys/types.h>
+
 #include <algorithm>
 #include <cmath>
 #include <iterator>
