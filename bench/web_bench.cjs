@@ -32,9 +32,9 @@
 //   LOG`, whole runs; each page's copy is set against the tool's run of the
 //   same kind.
 // Medians of the rounds are printed, each against its floor and the tool.
-// One more copy of each page, untimed, samples the resident memory of all
-// the browser's processes together, every 50 ms, against its level just
-// before the copy starts.
+// One more open and copy of each page, untimed, sample the resident memory
+// of all the browser's processes together, every 50 ms, against its level
+// just before each starts.
 "use strict";
 
 const child_process = require("child_process");
@@ -163,17 +163,21 @@ async function clear_private_files(page) {
   });
 }
 
-async function page_open(page, url, log) {
+// The open, timed; with `watch`, the memory of the browser's processes
+// sampled through it, as `peak`.
+async function page_open(page, url, log, watch) {
   await page.goto(url);
   await clear_private_files(page);
   const input = await page.$("#file-input");
+  const stop = watch ? watch() : null;
   const start = seconds();
   await input.uploadFile(log);
   await page.waitForFunction(() => document.body.dataset.opened === "yes",
                              { timeout: 600000, polling: 10 });
   const elapsed = seconds() - start;
+  const peak = stop ? await stop() : null;
   await wait_plan(page);
-  return elapsed;
+  return watch ? { elapsed, peak } : elapsed;
 }
 
 async function wait_plan(page) {
@@ -316,12 +320,12 @@ async function bench_size(size, session, folder, urls) {
     warm(log);
     runs.blob_floor.push(await floor(page, urls.floor, log, "blob", browser, downloads));
   }
-  // Memory in copies of their own, each page freshly loaded.
+  // Memory in opens and copies of their own, each page freshly loaded.
   const memory = {};
   for (const [name, url] of Object.entries(pages)) {
-    await page_open(page, url, log);
+    const opened = await page_open(page, url, log, memory_watch(browser.process().pid));
     const copy = await page_copy(page, browser, downloads, memory_watch(browser.process().pid));
-    memory[name] = { ...copy.peak, streamed: copy.streamed };
+    memory[name] = { open: opened.peak, copy: copy.peak, streamed: copy.streamed };
   }
   return { size, bytes: fs.statSync(log).size, runs, memory };
 }
@@ -338,7 +342,7 @@ function report(result) {
     const label = name === "after" ? "page" : "before";
     // The page picks by time; an earlier page by frame index.
     const tool_copy = name === "after" ? m.native_time_copy : m.native_copy;
-    row(label + ": open (file chosen to charts shown)", m[name + "_open"], "read floor", m.read_floor, m.native_scan);
+    row(label + ": open (file chosen to pictures shown)", m[name + "_open"], "read floor", m.read_floor, m.native_scan);
     row(label + ": plan's exact figure", m[name + "_plan"], "read floor", m.read_floor, null);
     const streamed = result.memory[name] && result.memory[name].streamed;
     row(label + ": whole copy (" + (name === "after" ? "-t 0:00:00-" : "-c 0:-1") + ", " +
@@ -351,10 +355,13 @@ function report(result) {
   row("logtrim LOG", m.native_scan, "", 0, null);
   row("logtrim -c 0:-1 LOG", m.native_copy, "", 0, null);
   row("logtrim -t 0- LOG", m.native_time_copy, "", 0, null);
-  for (const [name, level] of Object.entries(result.memory)) {
-    console.log("memory of the browser's processes during the " + (name === "after" ? "page's" : "earlier page's") +
-                " copy of " + size + ": " + mib(level.before * 1024) + " before, peak " +
-                mib(level.peak * 1024) + ", + " + mib((level.peak - level.before) * 1024));
+  for (const [name, levels] of Object.entries(result.memory)) {
+    for (const what of ["open", "copy"]) {
+      const level = levels[what];
+      console.log("memory of the browser's processes during the " + (name === "after" ? "page's" : "earlier page's") +
+                  " " + what + " of " + size + ": " + mib(level.before * 1024) + " before, peak " +
+                  mib(level.peak * 1024) + ", + " + mib((level.peak - level.before) * 1024));
+    }
   }
   console.log("rounds: " + JSON.stringify(Object.fromEntries(Object.entries(result.runs).map(
       ([k, v]) => [k, v.map((x) => Number(x.toFixed(3)))]))));

@@ -374,7 +374,8 @@ void run_passes(const std::uint8_t* data, std::size_t size, const walk_found& fo
 // The depth profile, with a bucket limit small enough that buckets merge:
 // every frame found of channels 0 to 5 is in exactly one bucket of its
 // channel, every bucket but the last is of the full width, and no range is
-// inverted.
+// inverted; the echo of each bucket spans rows within its channel's range,
+// from no more frames than the bucket has.
 log_profile profile;
 
 void check_profile(const std::uint8_t* data, std::size_t size, const walk_found& found) {
@@ -396,8 +397,15 @@ void check_profile(const std::uint8_t* data, std::size_t size, const walk_found&
     FUZZ_CHECK(p.frames == frames[c]);
     FUZZ_CHECK(p.bucket_count <= max_buckets);
     std::uint64_t in_buckets = 0;
+    std::uint64_t with_echo = 0;
     for (int b = 0; b < p.bucket_count; ++b) {
       const profile_bucket& k = p.buckets[b];
+      FUZZ_CHECK(k.echo.frames <= k.frames);
+      with_echo += k.echo.frames;
+      if (k.echo.frames > 0) {
+        FUZZ_CHECK(k.echo.span.upper < k.echo.span.lower);
+        FUZZ_CHECK(k.echo.span.upper >= p.echo_range.upper && k.echo.span.lower <= p.echo_range.lower);
+      }
       FUZZ_CHECK(k.frames >= 1 && k.frames <= p.bucket_width);
       FUZZ_CHECK(b == p.bucket_count - 1 || k.frames == p.bucket_width);
       FUZZ_CHECK(k.missing_depth <= k.frames);
@@ -408,6 +416,8 @@ void check_profile(const std::uint8_t* data, std::size_t size, const walk_found&
       in_buckets += k.frames;
     }
     FUZZ_CHECK(in_buckets == frames[c]);
+    FUZZ_CHECK(with_echo == p.echo_frames);
+    FUZZ_CHECK((channel_echo_fault(p) == echo_fault::none) == (p.echo_frames > 0));
   }
 }
 

@@ -1,6 +1,6 @@
 // The depth profile: one walk over a log that keeps, per channel 0 to 5, a
 // bounded series of buckets of consecutive frames with the depth and speed
-// range of each, for drawing the log. The walk may cover the whole log or
+// range of each and the echo of their samples, for drawing the log. The walk may cover the whole log or
 // only the frames of a range, and may print the summary on the way, so
 // that one read of the log gives both.
 #pragma once
@@ -9,6 +9,7 @@
 #include <cstdio>
 
 #include "ops/cutter.h"
+#include "ops/echo_column.h"
 #include "ops/selection.h"
 #include "ops/summary.h"
 #include "sonarlog/frame_header.h"
@@ -44,16 +45,29 @@ struct profile_bucket {
   /// Range over finite speeds, as recorded; NaN when the bucket has none.
   float min_speed = 0;
   float max_speed = 0;
+  /// The echo of its frames' samples, over their own range.
+  echo_column echo = {};
 };
 
 /// The profile of one channel. Each bucket covers `bucket_width` frames,
 /// the last one as many as are left; the width doubles whenever the channel
-/// outgrows its buckets, and neighbouring buckets are then merged in pairs.
+/// outgrows its buckets, and neighbouring buckets are then merged in pairs,
+/// their echo too.
 struct channel_profile {
   std::uint64_t frames = 0;         ///< frames of the channel profiled
   std::uint64_t bucket_width = 1;   ///< frames per bucket
   int bucket_count = 0;
   bool has_depth = false;           ///< some frame has a real depth
+  /// Frames whose samples are in the picture, and the range they span
+  /// together: the smallest upper limit to the largest lower limit.
+  std::uint64_t echo_frames = 0;
+  echo_span echo_range;
+  /// Frames that add nothing to the picture, by the reason why.
+  std::uint64_t frames_without_echo[4] = {};
+  /// The echo of the last bucket while its frames come, and that
+  /// bucket's index (-1: none yet).
+  echo_sums open_echo;
+  int open_echo_bucket = -1;
   profile_bucket buckets[PROFILE_MAX_BUCKETS];
 };
 
@@ -82,6 +96,13 @@ struct log_profile {
   int max_buckets = PROFILE_MAX_BUCKETS;  ///< bucket limit of this walk
   /// The log's size in bytes, as the walk found it.
   std::uint64_t log_bytes = 0;
+  /// Frames of any channel whose data the file holds whole.
+  std::uint64_t whole_frames = 0;
+  /// A walk of the whole log that knows the log's size (`size_hint`, 0
+  /// when it does not) projects each channel's frames from how far it has
+  /// come, and merges early the buckets that the rest of the log would
+  /// merge anyway; see profile.cpp.
+  std::uint64_t size_hint = 0;
   /// The latest time of a frame of channels 0 to 5 since the log's start,
   /// whatever the frames profiled.
   std::uint32_t end_ms = 0;
@@ -89,6 +110,11 @@ struct log_profile {
   damage_list damage;
   channel_profile channels[CHANNEL_COUNT];
 };
+
+/// Why the channel has no picture: none when some frame of it has echo,
+/// else the reason most of its frames give (no_samples when none of them
+/// is whole).
+[[nodiscard]] echo_fault channel_echo_fault(const channel_profile& channel);
 
 /// Empties the profile for a walk of at most `max_buckets` buckets per
 /// channel (taken as 1 to PROFILE_MAX_BUCKETS).
@@ -100,7 +126,7 @@ void clear_profile(log_profile& profile, int max_buckets);
 /// Walks every frame of `in` from its start (file header included) and
 /// fills `profile` with at most `max_buckets` buckets per channel (taken
 /// as 1 to PROFILE_MAX_BUCKETS). A frame whose data the end of the file cuts
-/// off is profiled, as the summary counts it. Returns 1, or 0 after printing
+/// off is profiled, as the summary counts it, without echo. Returns 1, or 0 after printing
 /// "Read error!".
 [[nodiscard]] int profile_log(std::FILE* in, int max_buckets, log_profile& profile);
 

@@ -21,6 +21,23 @@ log_verdict judge_log_start(const unsigned char* bytes, std::size_t size) {
   return log_verdict::sonar_log;
 }
 
+bool has_trusted_frames(const unsigned char* bytes, std::size_t size, std::uint64_t whole_frames,
+                        bool chain_found) {
+  if (whole_frames == 0) return false;
+  if (chain_found) return true;
+  if (size < FILE_HEADER_SIZE) return false;
+  std::uint16_t format = load_u16le(bytes + file_field::FORMAT);
+  return format == OLDER_FORMAT || format == NEWER_FORMAT;
+}
+
+std::string untrusted_message(const unsigned char* bytes, std::size_t size,
+                              std::uint64_t whole_frames, bool chain_found) {
+  if (has_trusted_frames(bytes, size, whole_frames, chain_found)) return "";
+  return "Nothing is offered to save: logtrim finds no whole frame in this file of a format it "
+         "reads (2 or 3), and no chain of frames, so a copy would hold only what it made of "
+         "other bytes.";
+}
+
 const char* verdict_code(log_verdict verdict) {
   switch (verdict) {
     case log_verdict::sonar_log: return "sonar_log";

@@ -36,6 +36,20 @@ enum class log_verdict {
 /// The verdict's name for the page: "sonar_log", "oldest_format", ...
 [[nodiscard]] const char* verdict_code(log_verdict verdict);
 
+/// Whether the library trusts some frame of a file enough to offer a copy
+/// of it: a whole frame (`whole_frames` of them, as a walk found) in a log
+/// of a format that it reads, 2 or 3; or, whatever its file header says,
+/// frames that the walk found by their chain after a damaged start
+/// (`chain_found`). A photo, a text or a file of format 0 has none,
+/// whatever a walk makes of its bytes.
+[[nodiscard]] bool has_trusted_frames(const unsigned char* bytes, std::size_t size,
+                                      std::uint64_t whole_frames, bool chain_found);
+
+/// What the page says in place of Save when the library trusts no frame
+/// of the file; "" when it trusts one.
+[[nodiscard]] std::string untrusted_message(const unsigned char* bytes, std::size_t size,
+                                            std::uint64_t whole_frames, bool chain_found);
+
 /// What the page tells the user about a file whose first bytes are these:
 /// "" for a sonar log, else one sentence that names the test that failed.
 [[nodiscard]] std::string verdict_message(const unsigned char* bytes, std::size_t size);

@@ -104,6 +104,41 @@ TEST(judge_log_start, first_failed_test_and_its_message) {
   }
 }
 
+// A copy is offered of a file with a whole frame of a format the library
+// reads, whatever its first frame looks like, or with frames the walk found
+// by their chain after a damaged start; of nothing else.
+TEST(has_trusted_frames, a_whole_frame_of_a_format_read) {
+  const bytes log = recorded_start();
+  const std::string none =
+      "Nothing is offered to save: logtrim finds no whole frame in this file of a format it "
+      "reads (2 or 3), and no chain of frames, so a copy would hold only what it made of other "
+      "bytes.";
+  const struct {
+    const char* name;
+    bytes start;
+    std::uint64_t whole_frames;
+    bool chain_found;
+    bool trusted;
+  } cases[] = {
+      {"a recorded log", log, 1, false, true},
+      {"format 3", with_u16(log, 0, 3), 7, false, true},
+      {"a first frame misplaced, frames whole", with_u32(log, 8, 0), 12, false, true},
+      {"no whole frame", log, 0, false, false},
+      {"format 1, whose frames are laid out otherwise", with_u16(log, 0, 1), 3, false, false},
+      {"format 0", with_u16(log, 0, 0), 40, false, false},
+      {"format 0 with frames chained after the start", with_u16(log, 0, 0), 40, true, true},
+      {"a text", text(std::string(200, 'x')), 1, false, false},
+      {"shorter than a file header", {2, 0, 0}, 1, false, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(has_trusted_frames(c.start.data(), c.start.size(), c.whole_frames, c.chain_found),
+              c.trusted);
+    EXPECT_EQ(untrusted_message(c.start.data(), c.start.size(), c.whole_frames, c.chain_found),
+              c.trusted ? "" : none);
+  }
+}
+
 // The generator writes logs as recorders do, whatever its settings.
 TEST(judge_log_start, generated_logs_are_sonar_logs) {
   const generator_settings settings[] = {{.size = 4096, .seed = 5},

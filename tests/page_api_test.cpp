@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <string>
@@ -241,6 +242,108 @@ TEST(page_open, profile_columns_and_messages) {
   EXPECT_TRUE(std::isnan(page_profile_column(0, 0)[0]));
 }
 
+// Each channel's picture reaches the page as its layout and its bytes: a
+// column of cells per bucket on the channel's rows.
+TEST(page_picture, layout_and_bytes) {
+  const float FEET_PER_METRE = 3.2808399f;
+  auto sounding = [](std::uint16_t channel, std::uint32_t index, float upper, float lower,
+                     std::size_t count, auto level) {
+    frame_header h = make_frame(channel, index, static_cast<std::uint16_t>(count));
+    test::set_limits(h, upper, lower);
+    bytes data(count);
+    for (std::size_t i = 0; i < count; ++i) data[i] = static_cast<unsigned char>(level(i));
+    return test::built_frame{h, data};
+  };
+  std::vector<test::built_frame> frames;
+  for (std::uint32_t k = 0; k < 4; ++k)
+    frames.push_back(sounding(2, k, 0, 10 * FEET_PER_METRE, 256, [k](std::size_t) { return 10 * (k + 1); }));
+  frames.push_back(sounding(1, 0, 0, 32, 0, [](std::size_t) { return 0; }));
+  frames.push_back(sounding(5, 0, -5 * FEET_PER_METRE, 5 * FEET_PER_METRE, 256,
+                            [](std::size_t i) { return int(i); }));
+  frames.push_back(sounding(0, 0, 0, 32, 256, [](std::size_t) { return 100; }));
+  frames.push_back(sounding(0, 1, 0, 16, 256, [](std::size_t) { return 200; }));
+  test::temp_dir dir;
+  std::string path = (dir.path / "trip.sl2").string();
+  test::write_file(path, test::build_log_with_data(frames));
+  json_value opened;
+  ASSERT_EQ(open(path, 2, opened).status, 0);
+  profile_view p{opened["profile"]};
+
+  const json_value& down = (*p.channel(2))["picture"];
+  EXPECT_EQ(down["rows"].number, 256);
+  EXPECT_FLOAT_EQ(down["upper_m"].number, 0);
+  EXPECT_FLOAT_EQ(down["lower_m"].number, 10);
+  EXPECT_FALSE(down["side_scan"].boolean);
+  EXPECT_TRUE(down["boat_m"].is_null());
+  ASSERT_EQ(down["depth_at"].items.size(), 1u);
+  EXPECT_EQ(down["depth_at"][0].number, 1);
+  EXPECT_EQ((*p.channel(2))["picture_note"].text, "");
+  // Two buckets of two frames: 10 and 20, 30 and 40.
+  const unsigned char* cells = page_picture(2);
+  EXPECT_EQ(std::vector<int>(cells, cells + 3), (std::vector<int>{15, 15, 15}));
+  EXPECT_EQ(std::vector<int>(cells + 509, cells + 512), (std::vector<int>{35, 35, 35}));
+  EXPECT_EQ(p.at(2, "echo_first_row", 1), 0);
+  EXPECT_EQ(p.at(2, "echo_last_row", 1), 255);
+
+  const json_value& side = (*p.channel(5))["picture"];
+  EXPECT_FLOAT_EQ(side["upper_m"].number, -5);
+  EXPECT_FLOAT_EQ(side["lower_m"].number, 5);
+  EXPECT_TRUE(side["side_scan"].boolean);
+  EXPECT_EQ(side["boat_m"].number, 0);
+  ASSERT_EQ(side["depth_at"].items.size(), 2u);
+  EXPECT_EQ(side["depth_at"][0].number, -1);
+  EXPECT_EQ(side["depth_at"][1].number, 1);
+  cells = page_picture(5);
+  EXPECT_EQ(std::vector<int>(cells, cells + 3), (std::vector<int>{0, 1, 2}));
+  EXPECT_EQ(cells[255], 255);
+
+  // The shallower frame's bucket reaches the upper half of the rows.
+  cells = page_picture(0);
+  EXPECT_EQ(cells[0], 100);
+  EXPECT_EQ(cells[255], 100);
+  EXPECT_EQ(cells[256], 200);
+  EXPECT_EQ(cells[256 + 127], 200);
+  EXPECT_EQ(cells[256 + 128], 0);
+  EXPECT_EQ(p.at(0, "echo_first_row", 1), 0);
+  EXPECT_EQ(p.at(0, "echo_last_row", 1), 127);
+
+  // No picture: null, with the reason, and no bytes.
+  EXPECT_TRUE((*p.channel(1))["picture"].is_null());
+  EXPECT_EQ((*p.channel(1))["picture_note"].text, "No picture: its frames carry no echo samples.");
+  EXPECT_EQ(p.at(1, "echo_first_row", 0), -1);
+  for (int channel : {1, 6, -1}) {
+    cells = page_picture(channel);
+    EXPECT_EQ(std::count(cells, cells + 4096 * 256, 0), 4096 * 256) << channel;
+  }
+}
+
+// The walk before any log leaves nothing behind.
+TEST(page_warm_up, walks_and_forgets) {
+  test::temp_dir dir;
+  std::string path = (dir.path / "trip.sl2").string();
+  test::write_file(path, sample_log());
+  json_value opened;
+  ASSERT_EQ(open(path, 16, opened).status, 0);
+  testing::internal::CaptureStdout();
+  EXPECT_EQ(page_warm_up(), 0);
+  EXPECT_EQ(testing::internal::GetCapturedStdout(),
+            "=== Primary (Tranditional Sonar): 750 sounds\n"
+            "Depth: from   3.0 m to   3.0 m; 0 depth count = 0\n"
+            "Speed: from   0.0 to   0.0\n"
+            "=== Secondary (Tranditional Sonar): 750 sounds\n"
+            "Depth: from   3.0 m to   3.0 m; 0 depth count = 0\n"
+            "Speed: from   0.0 to   0.0\n"
+            "=== DSI (DownScan Imaging): 750 sounds\n"
+            "Depth: from   3.0 m to   3.0 m; 0 depth count = 0\n"
+            "Speed: from   0.0 to   0.0\n"
+            "=== Composite (Sidescan): 750 sounds\n"
+            "Depth: from   3.0 m to   3.0 m; 0 depth count = 0\n"
+            "Speed: from   0.0 to   0.0\n");
+  EXPECT_TRUE(answer()["warmed"].boolean);
+  EXPECT_TRUE(std::isnan(page_profile_column(0, 0)[0]));
+  EXPECT_EQ(page_picture(2)[0], 0);
+}
+
 // A log as recorders write it: format 2, each frame giving its own
 // position.
 bytes recorded_log(const std::vector<frame_header>& frames) {
@@ -260,11 +363,12 @@ TEST(page_open, the_summary_the_profile_and_the_verdict_in_one_walk) {
     std::string path;
     std::string verdict;
     std::string message;
+    bool trusted;
   } cases[] = {
-      {log_path, "sonar_log", ""},
+      {log_path, "sonar_log", "", true},
       {other_path, "unknown_format",
        "This file does not look like a sonar log: its format number is 20300, where a sonar log "
-       "has 1, 2 or 3."},
+       "has 1, 2 or 3.", false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.path);
@@ -275,6 +379,11 @@ TEST(page_open, the_summary_the_profile_and_the_verdict_in_one_walk) {
     EXPECT_EQ(r.printed, tool.printed);
     EXPECT_EQ(opened["verdict"]["kind"].text, c.verdict);
     EXPECT_EQ(opened["verdict"]["message"].text, c.message);
+    EXPECT_EQ(opened["trusted_frames"].boolean, c.trusted);
+    EXPECT_EQ(opened["untrusted"].text, c.trusted ? "" :
+              "Nothing is offered to save: logtrim finds no whole frame in this file of a format it "
+              "reads (2 or 3), and no chain of frames, so a copy would hold only what it made of "
+              "other bytes.");
     // The profile is the one that a walk of its own keeps.
     profile_view p{opened["profile"]};
     std::vector<double> kept;

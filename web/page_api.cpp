@@ -17,12 +17,15 @@
 #include "cli/platform_web.h"
 #include "cli/process_log.h"
 #include "ops/cutter.h"
+#include "ops/echo_column.h"
 #include "ops/profile.h"
 #include "ops/selection.h"
 #include "ops/summary.h"
+#include "sonarlog/byte_order.h"
 #include "sonarlog/channels.h"
 #include "sonarlog/frame_walk.h"
 #include "sonarlog/log_verdict.h"
+#include "sonarlog/newer_format.h"
 #include "sonarlog/position.h"
 #include "sonarlog/run_options.h"
 #include "web/json_text.h"
@@ -32,10 +35,14 @@ namespace {
 using namespace logtrim;
 using fields = std::vector<std::pair<std::string, std::string>>;
 
-// About 1.5 MiB: static, so that the module's memory is fixed up front.
+// About 9 MiB with its echo: static, so that the module's memory is
+// fixed up front.
 log_profile profile;
 // One column of the profile, as the page reads it.
 double column[PROFILE_MAX_BUCKETS];
+// One channel's picture, as the page reads it: its buckets' columns on the
+// channel's rows, one after another.
+unsigned char picture[PROFILE_MAX_BUCKETS * PICTURE_ROWS];
 std::string answer;
 // What the walk of the log opened here learned: its format, where its time
 // counts from, the newer format's clock.
@@ -127,6 +134,11 @@ std::string warning_json(copy_warning warning) {
 
 // --- The profile as columns ------------------------------------------------
 
+// The rows of the channel's picture that bucket i's echo reaches.
+echo_reach reach_of(const channel_profile& c, int i) {
+  return echo_reach_on_span(c.buckets[i].echo, c.echo_range);
+}
+
 struct profile_column {
   const char* name;
   double (*value)(const channel_profile& c, int i);
@@ -147,6 +159,10 @@ const profile_column COLUMNS[] = {
     {"max_speed", [](const channel_profile& c, int i) { return double(c.buckets[i].max_speed); }},
     {"missing", [](const channel_profile& c, int i) { return double(c.buckets[i].missing_depth); }},
     {"count", [](const channel_profile& c, int i) { return double(c.buckets[i].frames); }},
+    // The picture's rows that the bucket's echo reaches, first and last;
+    // -1 for a bucket without echo.
+    {"echo_first_row", [](const channel_profile& c, int i) { return double(reach_of(c, i).first); }},
+    {"echo_last_row", [](const channel_profile& c, int i) { return double(reach_of(c, i).last); }},
 };
 constexpr int COLUMN_COUNT = sizeof COLUMNS / sizeof COLUMNS[0];
 
@@ -179,6 +195,24 @@ std::string extent_json() {
                        {"north_degrees", json::number(mercator_latitude(north))}});
 }
 
+// The channel's picture as the page draws it: its rows' range in metres,
+// downwards (side-scan: from the far end to port, negative, to the far end
+// to starboard, the boat's path at 0), and the signs of the recorded depth
+// on it: below the surface, or at that slant range to each side, where
+// the bottom's echo begins. null for a channel without echo, which
+// picture_note explains.
+std::string picture_json(std::uint16_t n) {
+  const channel_profile& c = profile.channels[n];
+  if (channel_echo_fault(c) != echo_fault::none) return "null";
+  bool side_scan = channel_group(n) == 'S';
+  return json::object({{"rows", json::number(PICTURE_ROWS)},
+                       {"upper_m", json::number(feet_to_meters(c.echo_range.upper))},
+                       {"lower_m", json::number(feet_to_meters(c.echo_range.lower))},
+                       {"side_scan", json::boolean(side_scan)},
+                       {"boat_m", side_scan ? json::number(0) : "null"},
+                       {"depth_at", side_scan ? json::array({"-1", "1"}) : json::array({"1"})}});
+}
+
 std::string profile_json() {
   std::vector<std::string> names;
   for (const profile_column& c : COLUMNS) names.push_back(json::quoted(c.name));
@@ -192,7 +226,9 @@ std::string profile_json() {
                                      {"frames", json::number(double(c.frames))},
                                      {"has_depth", json::boolean(c.has_depth)},
                                      {"bucket_width", json::number(double(c.bucket_width))},
-                                     {"buckets", json::number(c.bucket_count)}}));
+                                     {"buckets", json::number(c.bucket_count)},
+                                     {"picture", picture_json(n)},
+                                     {"picture_note", json::quoted(echo_fault_message(channel_echo_fault(c)))}}));
   }
   return json::object({{"fields", json::array(names)},
                        {"channels", json::array(channels)},
@@ -309,6 +345,34 @@ double frame_at(const channel_profile& c, double t) {
   return c.buckets[c.bucket_count - 1].last_frame_index;
 }
 
+// A log made in memory for page_warm_up: frames of four channels with
+// echo, their range changing now and then as the bottom's does.
+std::vector<unsigned char> warm_up_log() {
+  constexpr std::uint16_t CHANNELS[] = {0, 1, 2, 5};
+  constexpr std::size_t FRAMES = 3000;
+  constexpr std::uint16_t SAMPLES = 400;
+  std::vector<unsigned char> log(FILE_HEADER_SIZE + FRAMES * (FRAME_HEADER_SIZE + SAMPLES));
+  store_u16le(log.data(), OLDER_FORMAT);
+  unsigned char* at = log.data() + FILE_HEADER_SIZE;
+  for (std::uint32_t i = 0; i < FRAMES; ++i) {
+    frame_header h;
+    h.channel = CHANNELS[i % 4];
+    h.packet_size = SAMPLES;
+    h.block_size = static_cast<std::uint16_t>(FRAME_HEADER_SIZE + SAMPLES);
+    h.frame_index = i / 4;
+    h.water_depth = 10;
+    h.time_ms = 50 * (i / 4);
+    encode_frame_header(h, at);
+    float reach = (i / 200) % 2 ? 20.0f : 40.0f;
+    store_f32le(at + frame_field::UPPER_LIMIT, h.channel == 5 ? -reach : 0);
+    store_f32le(at + frame_field::LOWER_LIMIT, reach);
+    for (std::uint16_t k = 0; k < SAMPLES; ++k)
+      at[FRAME_HEADER_SIZE + k] = static_cast<unsigned char>(i * 7 + k);
+    at += FRAME_HEADER_SIZE + SAMPLES;
+  }
+  return log;
+}
+
 }  // namespace
 
 extern "C" {
@@ -361,6 +425,10 @@ int page_open(const char* log_name, int max_buckets) {
   return end_run(run_outcome::done, {{"verdict", verdict},
                                      {"facts", facts_json()},
                                      {"damage", damage_json()},
+                                     {"trusted_frames", json::boolean(has_trusted_frames(
+                                                            start, got, profile.whole_frames, damaged_start))},
+                                     {"untrusted", json::quoted(untrusted_message(
+                                                       start, got, profile.whole_frames, damaged_start))},
                                      {"summary", summary_json(report)},
                                      {"profile", profile_json()}});
 }
@@ -373,6 +441,16 @@ const double* page_profile_column(int channel, int field) {
   const channel_profile& c = profile.channels[channel];
   for (int i = 0; i < c.bucket_count; ++i) column[i] = COLUMNS[field].value(c, i);
   return column;
+}
+
+const unsigned char* page_picture(int channel) {
+  std::fill(std::begin(picture), std::end(picture), 0);
+  if (channel < 0 || channel >= static_cast<int>(CHANNEL_COUNT)) return picture;
+  const channel_profile& c = profile.channels[channel];
+  if (channel_echo_fault(c) != echo_fault::none) return picture;
+  for (int i = 0; i < c.bucket_count; ++i)
+    echo_on_span(c.buckets[i].echo, c.echo_range, picture + i * PICTURE_ROWS);
+  return picture;
 }
 
 int page_selection(int argc, char** argv) {
@@ -470,6 +548,18 @@ int page_know(int origin_known, double origin, int clock_known, double clock) {
   given.clock_known = clock_known != 0;
   given.clock = static_cast<std::uint32_t>(clock);
   return 0;
+}
+
+int page_warm_up() {
+  start_run();
+  std::vector<unsigned char> log = warm_up_log();
+  std::FILE* in = fmemopen(log.data(), log.size(), "rb");
+  int done = in && std::fseek(in, FILE_HEADER_SIZE, SEEK_SET) == 0 &&
+             summarise_and_profile_log(in, 64, profile);
+  if (in) std::fclose(in);
+  clear_profile(profile, PROFILE_MAX_BUCKETS);
+  answer = json::object({{"warmed", json::boolean(done)}});
+  return done ? 0 : 1;
 }
 
 int page_groups() {

@@ -52,7 +52,11 @@ PAGE_EXPORT const char* page_answer();
 ///       no frame, in how many places, whether the first is at the log's
 ///       start, and the first places (at most 256): where each lies in the
 ///       file and, as the time of the last frame before it, on the time
-///       axis. A log damaged at its start is judged a sonar log.
+///       axis. A log damaged at its start is judged a sonar log;
+///   "trusted_frames": whether the library trusts some frame of the file
+///       enough to offer a copy (a whole frame of a format it reads, or a
+///       chain found after a damaged start); "untrusted": the sentence for
+///       the user when it trusts none ("" otherwise).
 /// The profile stays until the next page_open or page_zoom.
 PAGE_EXPORT int page_open(const char* log_name, int max_buckets);
 
@@ -60,7 +64,14 @@ PAGE_EXPORT int page_open(const char* log_name, int max_buckets);
 ///   "fields": the names of the columns of each channel, in order;
 ///   "channels": per channel 0 to 5 that has frames, {"channel", "name",
 ///       "letter" (of its group, "" for none), "frames", "has_depth",
-///       "bucket_width", "buckets" (the length of each column)};
+///       "bucket_width", "buckets" (the length of each column),
+///       "picture": {"rows", "upper_m", "lower_m", "side_scan", "boat_m",
+///       "depth_at"}: the rows of its picture span upper_m to lower_m,
+///       downwards (side-scan: from the far end to port, negative, to the
+///       far end to starboard, the boat's path at boat_m; null for a
+///       channel looking down), and the recorded depth lies on it at each
+///       of depth_at times the depth; or null, with "picture_note" saying
+///       why the channel has none ("" when it has one)};
 ///   "extent": the box around the recorded positions, {"west", "east",
 ///       "south", "north"} in Mercator metres and the same with "_degrees",
 ///       or null when no bucket has a position;
@@ -68,6 +79,13 @@ PAGE_EXPORT int page_open(const char* log_name, int max_buckets);
 /// Column `field` of channel `channel`: one double per bucket, in the
 /// order of the file; valid until the next call.
 PAGE_EXPORT const double* page_profile_column(int channel, int field);
+
+/// The picture of channel `channel`: for each bucket, in the order of the
+/// columns, its "rows" cells on the rows of the layout's span, one byte
+/// each, the mean echo there (0 none to 255 strongest); the columns
+/// "echo_first_row" and "echo_last_row" give the rows each bucket
+/// reaches. Valid until the next call.
+PAGE_EXPORT const unsigned char* page_picture(int channel);
 
 /// The copy that these arguments ask for, without reading the log. Returns
 /// the tool's exit status for them (0 with nothing printed when they ask
@@ -117,6 +135,15 @@ PAGE_EXPORT int page_zoom(int argc, char** argv, int max_buckets);
 /// read the log once more. Without it (origin_known 0) those calls learn
 /// what they need themselves.
 PAGE_EXPORT int page_know(int origin_known, double origin, int clock_known, double clock);
+
+/// Walks a log made in memory, as the open walks a log, printing its
+/// summary, and forgets it. A
+/// browser runs a call of WebAssembly in the code it compiles first, at a
+/// fraction of full speed, until the call returns; a function it has seen
+/// busy is compiled again, at full speed, for its next call. The open's
+/// walk is one long call: run once before, it runs at full speed. Answer
+/// {"warmed"}; returns 0.
+PAGE_EXPORT int page_warm_up();
 
 /// The channel groups: answer "groups": {"P": [names], "D": [...],
 /// "S": [...]}, each letter with the names of the channels it drops.

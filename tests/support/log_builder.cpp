@@ -28,6 +28,12 @@ void set_position(frame_header& header, std::int32_t x, std::int32_t y) {
   store_u32le(header.recorded_104 + (f::POSITION_Y - f::RECORDED_104), static_cast<std::uint32_t>(y));
 }
 
+void set_limits(frame_header& header, float upper, float lower) {
+  namespace f = frame_field;
+  store_f32le(header.recorded_40 + (f::UPPER_LIMIT - f::RECORDED_40), upper);
+  store_f32le(header.recorded_40 + (f::LOWER_LIMIT - f::RECORDED_40), lower);
+}
+
 bytes encoded(const frame_header& header) {
   bytes b(FRAME_HEADER_SIZE);
   encode_frame_header(header, b.data());
@@ -111,6 +117,16 @@ void locate_frames(bytes& log) {
 bytes build_log(const std::vector<frame_header>& frames) {
   bytes log = BUILT_FILE_HEADER;
   for (const frame_header& f : frames) append_frame(log, f);
+  return log;
+}
+
+bytes build_log_with_data(const std::vector<built_frame>& frames) {
+  bytes log = BUILT_FILE_HEADER;
+  for (const built_frame& f : frames) {
+    bytes h = encoded(f.header);
+    log.insert(log.end(), h.begin(), h.end());
+    log.insert(log.end(), f.data.begin(), f.data.end());
+  }
   return log;
 }
 

@@ -25,12 +25,25 @@ inline const bytes BUILT_FILE_HEADER = {'L', 'O', 'G', 'H', 'D', 'R', 0x01, 0x02
 /// 112, Mercator metres.
 void set_position(frame_header& header, std::int32_t x, std::int32_t y);
 
+/// Writes the range the frame's samples span into its recorded bytes: the
+/// upper and the lower limit at offsets 40 and 44, feet.
+void set_limits(frame_header& header, float upper, float lower);
+
 /// The `packet_size` data bytes of a built frame, each derived from the
 /// frame index, channel and its place in the data.
 [[nodiscard]] bytes frame_data(const frame_header& header);
 
 /// Appends the frame's header and its frame_data.
 void append_frame(bytes& log, const frame_header& header);
+
+/// A frame with data of its own: `data` holds packet_size bytes.
+struct built_frame {
+  frame_header header;
+  bytes data;
+};
+
+/// BUILT_FILE_HEADER followed by the frames and their own data.
+[[nodiscard]] bytes build_log_with_data(const std::vector<built_frame>& frames);
 
 /// BUILT_FILE_HEADER followed by the frames.
 [[nodiscard]] bytes build_log(const std::vector<frame_header>& frames);

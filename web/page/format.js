@@ -13,8 +13,12 @@ function format_bytes(bytes) {
   return shown + " " + units[unit];
 }
 
+// Whole numbers with a comma between thousands (12,345). Written out:
+// the browser's own formatting loads its locale data on first use, which
+// the opening of a log would wait for.
 function format_count(count) {
-  return Number(count).toLocaleString("en-US");
+  const digits = String(Math.abs(Math.round(Number(count))));
+  return (count < 0 ? "-" : "") + digits.replace(/\B(?=(\d{3})+(?!\d))/g, ",");
 }
 
 // Milliseconds as h:mm:ss; with `fraction`, the milliseconds of a moment

@@ -121,7 +121,7 @@ function forget_log() {
   Object.assign(page, { file: null, log: null, view: null, key: "", selection: null, plan: null,
                         saving: false });
   for (const id of ["summary-section", "chart-section", "cut-section", "run-text", "verdict",
-                    "damage", "confirm", "warning"]) {
+                    "damage", "no-copy", "confirm", "warning"]) {
     $(id).hidden = true;
   }
   $("plan").textContent = "";
@@ -162,11 +162,24 @@ async function open_log(file) {
   page.view = { profile: answer.profile, bounds: null, note: "" };
   show_track($("track-panel"), answer.profile);
   show_view();
-  const copies = verdict.offers_copy;
+  // Nothing is offered to save where the library trusts no frame of the
+  // file, nor of a log of the oldest format; it says why.
+  const copies = answer.answer.trusted_frames && verdict.offers_copy;
+  $("no-copy").textContent = answer.answer.untrusted;
+  $("no-copy").hidden = !answer.answer.untrusted;
   $("cut-section").hidden = !copies;
+  pick_whole_log();
   set_status("Opened " + file.name + ": " + format_bytes(file.size) + ".", false);
   document.body.dataset.opened = "yes";
   if (copies) selection_changed();
+}
+
+// A log opens with all of it picked, whatever was picked in the last one.
+function pick_whole_log() {
+  for (const [id, value] of [["time-from", "0:00:00"], ["time-to", ""], ["cut-start", "0"],
+                             ["cut-end", "-1"]]) {
+    $(id).value = value;
+  }
 }
 
 function show_summary(text, status, rows) {
@@ -208,13 +221,13 @@ const TIME_STEPS = [100, 200, 500, 1000, 2000, 5000, 10000, 15000, 30000, 60000,
                     600000, 900000, 1800000, 3600000, 7200000, 10800000, 21600000];
 
 function show_view() {
-  const channels = page.view.profile.channels.filter((c) => c.has_depth);
+  const channels = page.view.profile.channels;
   $("chart-section").hidden = false;
   $("zoom-out").disabled = page.view.bounds === null;
   $("view-note").textContent = page.view.note;
   if (channels.length === 0) {
-    $("charts").textContent = "No channel of this log has a depth to draw.";
-    chart_state.charts = [];
+    $("charts").textContent = "No channel of this log has frames to draw.";
+    Object.assign(chart_state, { charts: [], charts_without_picture: [], strip: null });
     return;
   }
   show_charts($("charts"), channels, time_axis(page.view.profile, page.view.bounds),
@@ -239,6 +252,9 @@ function time_axis(profile, bounds) {
 // finds them.
 async function picked_on_chart(from, to, chart) {
   if (by_index()) {
+    // Frame indices are each channel's own: the strip under the pictures
+    // has none.
+    if (chart.channel === null) return;
     const file = page.file;
     const answer = await lane_request("log", { type: "frames_at", channel: chart.channel, from, to });
     if (page.file !== file || answer.type !== "done" || answer.status !== 0) return;
@@ -588,6 +604,10 @@ for (const id of ["time-from", "time-to", "cut-start", "cut-end"]) {
 $("by-index").addEventListener("change", mode_changed);
 for (const id of ["drop-p", "drop-d", "drop-s"]) $(id).addEventListener("change", selection_changed);
 $("zoom-in").addEventListener("click", zoom_to_pick);
+$("colour-scale").addEventListener("change", () => {
+  store_colour_scale($("colour-scale").value);
+  show_colour_scale();
+});
 $("zoom-out").addEventListener("click", show_whole_log);
 
 // A log dropped anywhere on the page opens; the browser must not open the
@@ -606,5 +626,32 @@ document.addEventListener("drop", (event) => {
   if (file) open_log(file);
 });
 
+// --- The colour scale of the pictures --------------------------------------------------
+
+function fill_colour_choice() {
+  const select = $("colour-scale");
+  for (const [name, scale] of Object.entries(COLOUR_SCALES)) {
+    const option = document.createElement("option");
+    option.value = name;
+    option.textContent = scale.label;
+    select.append(option);
+  }
+  select.value = stored_colour_scale();
+}
+
+// Draws the pictures in the scale chosen, with its key beside the choice.
+function show_colour_scale() {
+  const name = $("colour-scale").value;
+  const stops = COLOUR_SCALES[name].stops
+      .map(([level, [r, g, b]]) => "rgb(" + r + "," + g + "," + b + ") " + (level / 2.55).toFixed(1) + "%");
+  $("colour-key").style.background = "linear-gradient(to right, " + stops.join(", ") + ")";
+  document.body.dataset.colour_scale = name;
+  set_colour_scale(name);
+}
+
 document.body.dataset.jobs = "0";
+fill_colour_choice();
+show_colour_scale();
+// The worker that opens logs walks one of its own first: see page_warm_up.
+lane_request("log", { type: "warm_up" });
 show_group_names();

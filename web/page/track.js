@@ -30,7 +30,8 @@ const track_state = {
   drawn: null,     // what the last drawing placed where, for the page's test
 };
 
-// Shows the track of `profile` (the whole log's) in `panel`.
+// Shows the track of `profile` (the whole log's) in `panel`, drawn at the
+// next set_track_pick, which says what is picked on it.
 function show_track(panel, profile) {
   track_state.panel = panel;
   track_state.extent = profile.extent;
@@ -69,7 +70,6 @@ function show_track(panel, profile) {
       longitude_label(e.east_degrees) + ". The picked part is drawn in orange.");
   panel.append(canvas);
   track_state.canvas = canvas;
-  draw_track();
 }
 
 function latitude_label(degrees) {

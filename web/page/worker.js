@@ -8,7 +8,9 @@
 "use strict";
 
 // The profile that the library holds, as the layout of its answer gives
-// it: for each channel that has frames, one array per field of its buckets.
+// it: for each channel that has frames, one array per field of its
+// buckets, and the cells of its picture, bucket after bucket, when it has
+// one.
 function read_profile(M, layout) {
   const channels = layout.channels.map((c) => {
     const buckets = {};
@@ -16,7 +18,12 @@ function read_profile(M, layout) {
       const at = page_calls.page_profile_column(c.channel, f);
       buckets[field] = new Float64Array(M.HEAPF64.buffer, at, c.buckets).slice();
     });
-    return Object.assign({}, c, { buckets });
+    let cells = null;
+    if (c.picture) {
+      const at = page_calls.page_picture(c.channel);
+      cells = new Uint8Array(M.HEAPU8.buffer, at, c.buckets * c.picture.rows).slice();
+    }
+    return Object.assign({}, c, { buckets, cells });
   });
   return { channels, extent: layout.extent, end_ms: layout.end_ms };
 }
@@ -45,8 +52,11 @@ function hand_facts(M, facts) {
   page_calls.page_know(f.origin_known ? 1 : 0, f.origin || 0, f.clock_known ? 1 : 0, f.clock || 0);
 }
 
-// How many buckets a chart draws: about one per pixel of a wide window.
-const CHART_BUCKETS = 2000;
+// How many buckets a picture draws: about a column per pixel of a picture
+// in a wide window (one 1280 pixels wide gives it 670, one 1920 wide
+// 1,300). The picture's echo is most of what the open costs, and it grows
+// with the buckets.
+const CHART_BUCKETS = 1000;
 
 const handlers = {
   // The summary, as `logtrim LOG` prints it and as numbers, the profile for
@@ -126,6 +136,14 @@ const handlers = {
     }
   },
 
+  // A walk of a log made in memory, so that the browser has the walk's
+  // code at full speed before the first log is opened.
+  async warm_up(M) {
+    const status = await call_library(M, "page_warm_up", []);
+    printed = [];
+    return { status };
+  },
+
   // Each channel group's letter with the names of its channels, and
   // whether this browser can suspend the library (to save as it copies).
   async groups(M) {
@@ -145,7 +163,13 @@ onmessage = (event) => {
       const start = performance.now();
       const result = await handlers[message.type](M, message);
       post_progress(true);
-      postMessage({ id: message.id, type: "done", run_ms: performance.now() - start, ...result });
+      // The profile's arrays are handed over whole, not copied.
+      const arrays = [];
+      for (const c of result.profile ? result.profile.channels : []) {
+        for (const column of Object.values(c.buckets)) arrays.push(column.buffer);
+        if (c.cells) arrays.push(c.cells.buffer);
+      }
+      postMessage({ id: message.id, type: "done", run_ms: performance.now() - start, ...result }, arrays);
     } catch (error) {
       postMessage({ id: message.id, type: "failed", error: String(error && error.stack || error) });
     }

@@ -183,6 +183,17 @@ function make_logs() {
     unplaced.fill(0, at + 108, at + 116);
   }
   fs.writeFileSync(path.join(logs, "no_positions.sl2"), unplaced);
+  // The survey again, its channel 1 with range limits that are no numbers:
+  // it has no picture.
+  const no_echo = Buffer.from(fs.readFileSync(path.join(logs, "survey.bin")));
+  for (let at = 8; at + 144 <= no_echo.length; at += 144 + no_echo.readUInt16LE(at + 34)) {
+    if (no_echo.readUInt16LE(at + 32) === 1) no_echo.writeFloatLE(NaN, at + 40);
+  }
+  fs.writeFileSync(path.join(logs, "no_echo.sl2"), no_echo);
+  // Its first frame's block size other than 144 bytes more than its data.
+  const odd_block = Buffer.from(fs.readFileSync(path.join(logs, "survey.bin")));
+  odd_block.writeUInt16LE(1, 8 + 28);
+  fs.writeFileSync(path.join(logs, "odd_block.sl2"), odd_block);
   // A log that ends inside a frame's data.
   fs.writeFileSync(path.join(logs, "cut_short.sl2"),
                    fs.readFileSync(path.join(logs, "trip.sl2")).subarray(0, 50000));
@@ -326,9 +337,13 @@ async function save_in_page(browser, page, folder) {
 // chart by frame index; the native run gets the values the drag put into
 // the fields). time: [FROM, TO] typed as a span of time (-t), or "drag".
 // reason: the plain words beside the tool's refusal. verdict: what the page
-// says of a file that is no sonar log.
+// says of a file that does not look like a sonar log. no_copy: the library
+// trusts no frame of the file, and the page offers nothing to save.
 
 const NOT_A_LOG = "This file does not look like a sonar log: ";
+const NO_COPY = "Nothing is offered to save: logtrim finds no whole frame in this file of a format " +
+    "it reads (2 or 3), and no chain of frames, so a copy would hold only what it made of other " +
+    "bytes.";
 const CASES = [
   // A span of time, dragged or typed in each of the tool's forms.
   { log: "trip.sl2", time: "drag", letters: "" },
@@ -369,12 +384,18 @@ const CASES = [
     reason: "END empty: type -1 to keep everything from START on" },
   { log: "trip.sl2", range: ["-5", "10"], letters: "s", reason: "START must be 0 or above" },
   { log: "five.sl2", range: ["0", "-1"], letters: "",
-    verdict: NOT_A_LOG + "it is 5 bytes long, too short to hold a single frame (a log holds at least 152)." },
-  { log: "empty.sl2", range: ["0", "-1"], letters: "", verdict: NOT_A_LOG + "it is empty." },
+    verdict: NOT_A_LOG + "it is 5 bytes long, too short to hold a single frame (a log holds at least 152).", no_copy: true },
+  { log: "empty.sl2", range: ["0", "-1"], letters: "", verdict: NOT_A_LOG + "it is empty.", no_copy: true },
   { log: "notes.txt", range: ["0", "-1"], letters: "p",
-    verdict: NOT_A_LOG + "its format number is 28494, where a sonar log has 1, 2 or 3." },
+    verdict: NOT_A_LOG + "its format number is 28494, where a sonar log has 1, 2 or 3.", no_copy: true },
   { log: "photo.png", range: ["0", "-1"], letters: "",
-    verdict: NOT_A_LOG + "its format number is 20617, where a sonar log has 1, 2 or 3." },
+    verdict: NOT_A_LOG + "its format number is 20617, where a sonar log has 1, 2 or 3.", no_copy: true },
+  // A first frame whose block size is odd: it looks odd, but its frames
+  // are whole and of a format the tool reads, so Save asks first. (One
+  // that does not give its own position is damage, below.)
+  { log: "odd_block.sl2", range: ["0", "-1"], letters: "s",
+    verdict: NOT_A_LOG + "its first frame's block size is not 144 bytes more than its data, as a " +
+             "recorder writes it." },
   { log: "cut_short.sl2", range: ["0", "-1"], letters: "" },
   // The newer format: copies in its own layout, named .sl3.
   { log: "newer.sl3", time: ["5", "20"], letters: "" },
@@ -394,6 +415,14 @@ async function run_case(browser, page, c, number) {
   assert.strictEqual(shown, summary.stdout, c.log + ": summary differs from the tool's");
   const verdict = await page.$eval("#verdict", (e) => e.hidden ? "" : e.textContent);
   assert.strictEqual(verdict, c.verdict || "", "what the page says of the file");
+  const offered = await page.evaluate(() => ({
+    cut: !document.getElementById("cut-section").hidden,
+    no_copy: document.getElementById("no-copy").hidden ? "" : document.getElementById("no-copy").textContent }));
+  if (c.no_copy) {
+    assert.deepStrictEqual(offered, { cut: false, no_copy: NO_COPY }, "no save offered, and why");
+    return "no frame trusted: nothing to save, the page says why";
+  }
+  assert.deepStrictEqual(offered, { cut: true, no_copy: "" }, "a copy offered");
 
   const option = c.time ? "-t" : "-c";
   const range = c.time || c.range;
@@ -544,6 +573,183 @@ async function failed_write(browser, page, url) {
   assert.match(status, /^Write error! The copy was not saved whole: the file chosen holds \d[\d,]* bytes\. The browser said: ./);
   return "long.sl2 -c 0:-1 into a file of at most 1 MiB -> Write error!, the file reported (" +
       expected.copy.length + " bytes wanted)";
+}
+
+
+// --- The sonar pictures ----------------------------------------------------------
+
+// The mean luminance of the pixels of a picture at page x `x` (CSS pixels
+// from the canvas's left) from metres `from` to `to` on its rows' axis,
+// read from the canvas; evaluated in the page.
+function picture_luminance() {
+  window.picture_luminance = (chart, x, from, to) => {
+    const d = chart.drawn;
+    const ratio = chart.canvas.width / chart.canvas.clientWidth;
+    const y_of = (m) => d.area.y + (m - d.upper_m) / (d.lower_m - d.upper_m) * d.area.h;
+    const y0 = Math.round(Math.min(y_of(from), y_of(to)) * ratio);
+    const y1 = Math.round(Math.max(y_of(from), y_of(to)) * ratio);
+    const data = chart.canvas.getContext("2d").getImageData(Math.round(x * ratio), y0, 1, Math.max(1, y1 - y0)).data;
+    let sum = 0;
+    for (let i = 0; i < data.length; i += 4) sum += 0.2126 * data[i] + 0.7152 * data[i + 1] + 0.0722 * data[i + 2];
+    return sum / (data.length / 4);
+  };
+}
+
+// On a generated log each down-looking picture is brighter just below the
+// recorded depth than in the water above it, and the side-scan picture is
+// dark in its middle band, the water under the boat, and bright beyond.
+async function check_pictures(page) {
+  await open_in_page(page, "trip.sl2");
+  await page.evaluate(picture_luminance);
+  const seen = await page.evaluate(() => chart_state.charts.map((chart) => {
+    const b = chart.buckets;
+    const area = chart.drawn.area;
+    const px = 4 * (chart.drawn.lower_m - chart.drawn.upper_m) / area.h;  // 4 pixels, in metres
+    const sums = { bottom: 0, water: 0, middle: 0, beyond: 0, columns: 0 };
+    for (let k = 1; k < 10; k++) {
+      const i = Math.floor(k / 10 * b.count.length);
+      if (Number.isNaN(b.max_depth[i])) continue;
+      const x = axis_to_x(area, (b.first_time[i] + b.end_time[i]) / 2);
+      const depth = b.max_depth[i];
+      const shallow = b.min_depth[i];
+      if (chart.picture.side_scan) {
+        // Port and starboard alike: near the boat (the ring aside) and past
+        // the depth.
+        for (const side of [-1, 1]) {
+          sums.middle += picture_luminance(chart, x, side * px, side * shallow * 0.8);
+          sums.beyond += picture_luminance(chart, x, side * (depth + px), side * (depth * 1.3 + px));
+        }
+      } else {
+        sums.bottom += picture_luminance(chart, x, depth + px, depth + 3 * px);
+        sums.water += picture_luminance(chart, x, shallow * 0.3, shallow * 0.8);
+      }
+      sums.columns++;
+    }
+    return { channel: chart.channel, side_scan: chart.picture.side_scan, ...sums };
+  }));
+  assert.deepStrictEqual(seen.map((c) => [c.channel, c.side_scan]), [[0, false], [1, false], [2, false], [5, true]],
+                         "a picture for each channel");
+  const report = [];
+  for (const c of seen) {
+    assert.ok(c.columns >= 8, "channel " + c.channel + ": columns with a depth " + c.columns);
+    if (c.side_scan) {
+      const middle = c.middle / (2 * c.columns);
+      const beyond = c.beyond / (2 * c.columns);
+      assert.ok(middle < 40 && beyond > middle + 60, "side-scan channel " + c.channel + ": middle " +
+                middle.toFixed(0) + ", beyond the depth " + beyond.toFixed(0));
+      report.push("ch " + c.channel + " middle " + middle.toFixed(0) + " < beyond " + beyond.toFixed(0));
+    } else {
+      const bottom = c.bottom / c.columns;
+      const water = c.water / c.columns;
+      assert.ok(bottom > water + 60, "channel " + c.channel + ": bottom " + bottom.toFixed(0) +
+                ", water " + water.toFixed(0));
+      report.push("ch " + c.channel + " bottom " + bottom.toFixed(0) + " > water " + water.toFixed(0));
+    }
+  }
+  return report.join("; ");
+}
+
+// The colour scale: a switch redraws every picture in it, and the scale
+// stays chosen for the session, a new page and a new log included.
+async function check_colour_scale(page) {
+  await open_in_page(page, "trip.sl2");
+  const pixels = () => page.evaluate(() => chart_state.charts.map((chart) => {
+    const d = chart.drawn;
+    const ratio = chart.canvas.width / chart.canvas.clientWidth;
+    const x = Math.round((d.area.x + d.area.w / 2) * ratio);
+    const y = Math.round((d.area.y + d.area.h * 0.9) * ratio);
+    return [...chart.canvas.getContext("2d").getImageData(x, y, 1, 1).data];
+  }));
+  assert.strictEqual(await page.$eval("#colour-scale", (e) => e.value), "warm", "the default scale");
+  const warm = await pixels();
+  assert.ok(warm.every(([r, g, b]) => r > b), "warm pixels: " + JSON.stringify(warm));
+  await page.select("#colour-scale", "grey");
+  const grey = await pixels();
+  assert.ok(grey.every(([r, g, b], i) => r === g && g === b && String(grey[i]) !== String(warm[i])),
+            "grey pixels: " + JSON.stringify(grey));
+  await open_in_page(page, "survey.bin");
+  assert.strictEqual(await page.$eval("#colour-scale", (e) => e.value), "grey", "the scale after a reload");
+  assert.ok((await pixels()).every(([r, g, b]) => r === g && g === b), "a new log in the scale kept");
+  await page.select("#colour-scale", "ocean");
+  assert.ok((await pixels()).every(([r, g, b]) => b > r), "ocean pixels");
+  await page.select("#colour-scale", "warm");
+  return "warm " + JSON.stringify(warm[0]) + ", grey " + JSON.stringify(grey[0]);
+}
+
+// A drag across a picture picks the span on every picture and the strip;
+// a zoom to it draws each picture of the span alone, a frame a bucket,
+// still with its bottom below the water.
+async function check_pick_on_picture(page) {
+  await open_in_page(page, "trip.sl2");
+  const canvases = await page.$$("#charts .chart:not(.strip) canvas");
+  const canvas = canvases[2];
+  await canvas.scrollIntoView();
+  const box = await canvas.boundingBox();
+  const y = box.y + box.height / 2;
+  await page.mouse.move(box.x + box.width * 0.35, y);
+  await page.mouse.down();
+  await page.mouse.move(box.x + box.width * 0.45, y, { steps: 4 });
+  await page.mouse.up();
+  await read_plan(page);
+  const span = await range_in_fields(page);
+  const picks = await page.evaluate(() => [...chart_state.charts.map((chart) => chart.drawn.pick)]);
+  assert.ok(picks.every((p) => p && Math.abs(p[0] - picks[0][0]) <= 1 && Math.abs(p[1] - picks[0][1]) <= 1),
+            "the pick on every picture: " + JSON.stringify(picks));
+  await page.click("#zoom-in");
+  await page.waitForFunction(() => document.getElementById("view-note").textContent !== "", { timeout: 60000 });
+  await page.evaluate(picture_luminance);
+  const zoomed = await page.evaluate(() => chart_state.charts.map((chart) => {
+    const b = chart.buckets;
+    const i = b.count.length >> 1;
+    const x = axis_to_x(chart.drawn.area, (b.first_time[i] + b.end_time[i]) / 2);
+    const px = 4 * (chart.drawn.lower_m - chart.drawn.upper_m) / chart.drawn.area.h;
+    return { channel: chart.channel, counts: [...new Set(b.count)], cells: chart.cells.length,
+             buckets: b.count.length, rows: chart.picture.rows, side_scan: chart.picture.side_scan,
+             bottom: picture_luminance(chart, x, b.max_depth[i] + px, b.max_depth[i] + 3 * px),
+             water: picture_luminance(chart, x, b.min_depth[i] * 0.3, b.min_depth[i] * 0.8) };
+  }));
+  for (const c of zoomed) {
+    assert.deepStrictEqual(c.counts, [1], "channel " + c.channel + ": a frame a bucket");
+    assert.strictEqual(c.cells, c.buckets * c.rows, "channel " + c.channel + ": a column a bucket");
+    if (!c.side_scan) assert.ok(c.bottom > c.water + 60, "zoomed channel " + c.channel + ": " + JSON.stringify(c));
+  }
+  await page.click("#zoom-out");
+  return span + ", " + zoomed.map((c) => "ch " + c.channel + " " + c.buckets + " frames").join(", ");
+}
+
+// A channel whose frames' limits are no numbers has no picture: it says so
+// in one line, and its depth shows in the strip.
+async function check_no_picture(page) {
+  await open_in_page(page, "no_echo.sl2");
+  const seen = await page.evaluate(() => ({
+    pictures: chart_state.charts.map((chart) => chart.channel),
+    lines: [...document.querySelectorAll("#charts .no-picture")].map((f) => f.textContent),
+    strip_depth: chart_state.strip.depth_max > 0 }));
+  const names = channel_names();
+  assert.deepStrictEqual(seen, {
+    pictures: [2],
+    lines: [names[1] + " dropped from the copy" +
+            "No picture: its frames' range limits are not numbers, so their echo has no place."],
+    strip_depth: true });
+}
+
+// A log opened after another starts with all of it picked.
+async function check_new_log_picks_all(page) {
+  await open_in_page(page, "trip.sl2");
+  await type_range(page, "-t", "10", "20");
+  await read_plan(page);
+  const input = await page.$("#file-input");
+  await page.evaluate(() => { document.body.dataset.opened = ""; });
+  await input.uploadFile(path.join(logs, "fresh.sl2"));
+  await page.waitForFunction(() => document.body.dataset.opened === "yes", { timeout: 120000 });
+  const plan = await read_plan(page);
+  assert.strictEqual(await range_in_fields(page), "0:00:00-", "the range of the new log");
+  const expected = native_copy(["-t", "0:00:00-", "fresh.sl2"]);
+  assert.strictEqual(Number(plan.frames), count_frames(expected.copy), "the whole log's frames");
+  await set_mode(page, true);
+  assert.strictEqual(await range_in_fields(page), "0:-1", "by frame index");
+  await set_mode(page, false);
+  return plan.text;
 }
 
 // --- Findings of a first-time user, each in a row ---------------------------------
@@ -1005,11 +1211,12 @@ async function check_oldest_format(page) {
   assert.strictEqual(shown, native(["oldest.sl2"]).stdout);
   const seen = await page.evaluate(() => ({
     verdict: document.getElementById("verdict").textContent,
-    cut: document.getElementById("cut-section").hidden }));
+    cut: document.getElementById("cut-section").hidden,
+    no_copy: document.getElementById("no-copy").textContent }));
   assert.deepStrictEqual(seen, {
     verdict: "This is a log of the oldest format (format number 1), whose frames logtrim does not " +
              "read: its summary below means nothing, and no copy of it is offered.",
-    cut: true });
+    cut: true, no_copy: NO_COPY });
 }
 
 async function main() {
@@ -1056,6 +1263,11 @@ async function main() {
     await row("Cancel during the open, reopen", () => check_cancel_open(page));
     await row("status bar in view at Save", () => check_status_in_view(browser, page));
     await row("zoom to the pick", () => check_zoom(page));
+    await row("pictures: bottom and side-scan water", () => check_pictures(page));
+    await row("colour scale switch, kept", () => check_colour_scale(page));
+    await row("pick and zoom on a picture", () => check_pick_on_picture(page));
+    await row("a channel without a picture", () => check_no_picture(page));
+    await row("a new log starts with all picked", () => check_new_log_picks_all(page));
     await row("one time axis for all channels", () => check_time_axis(page));
     await row("track, its pick and the moment", () => check_track(page));
     await row("track of a log without positions", () => check_no_positions(page));
@@ -1068,10 +1280,11 @@ async function main() {
       await check_table(page, "all_channels.sl2");
       await open_in_page(page, "trip.sl2");
       await drag_on_chart(page, 0.3, 0.6);
+      await read_plan(page);
+      await full_page_screenshot(page, path.join(out, "page.png"));
       await set_letters(page, "s");
       await read_plan(page);
       await check_group_names(page);
-      await full_page_screenshot(page, path.join(out, "page.png"));
       await check_keyboard(page);
       await check_widths(page);
     });
