@@ -156,7 +156,8 @@ function add_strip(container, channels) {
     }
   }
   const strip = { channel: null, figure, canvas, margin: STRIP_MARGIN,
-                  channels: channels.map((c) => ({ channel: c.channel, buckets: c.buckets, picture: c.picture })),
+                  channels: channels.map((c) => ({ channel: c.channel, buckets: c.buckets, picture: c.picture,
+                                                   has_depth: c.has_depth })),
                   speed_min: speed_min < 0 ? -nice_top(-speed_min) : 0, speed_max: nice_top(speed_max),
                   depth_max: depth_max > 0 ? nice_top(depth_max) : 0 };
   chart_state.strip = strip;
@@ -479,7 +480,8 @@ function draw_strip(strip) {
   g.rect(area.x, area.y, area.w, area.h);
   g.clip();
   // Per pixel column: whether the boat stood still there, and the largest
-  // share of frames without depth of any channel there.
+  // share of frames without depth of any channel there that records depth
+  // at all (a newer unit's down-scan and side-scan record none).
   const columns = Math.max(1, Math.ceil(area.w));
   const still = new Uint8Array(columns);
   const missing = new Float32Array(columns);
@@ -489,7 +491,7 @@ function draw_strip(strip) {
       const [x, w] = bucket_span(area, b, i);
       const from = Math.max(0, Math.floor(x - area.x));
       const to = Math.min(columns, Math.ceil(x - area.x + w));
-      const share = b.missing[i] / Math.max(1, b.count[i]);
+      const share = c.has_depth ? b.missing[i] / Math.max(1, b.count[i]) : 0;
       for (let k = from; k < to; k++) {
         if (b.max_speed[i] <= 0) still[k] = 1;
         if (share > missing[k]) missing[k] = share;
