@@ -71,8 +71,9 @@ run_options_record options_from_file_header(const std::uint8_t* data) {
 }
 
 // The log's layout, read here apart from the library: a log whose file
-// header starts with 3 is of the newer format, every other (or a file
-// shorter than the header) of the older.
+// header starts with 3 is of the newer format, every other of the older.
+// A file shorter than its header has no frames either way; what bytes it
+// has of the header tell the format, as the tool reads them.
 struct layout {
   bool newer = false;
   std::uint16_t file_version = 0;
@@ -90,8 +91,9 @@ void make_log(const std::uint8_t* data, std::size_t size) {
     store_u16le(log_bytes.data() + 2, (data[0] & 0x20) ? 1 : SHORT_HEADER_VERSION);
   }
   log_layout = {};
-  if (size >= FILE_HEADER_SIZE && load_u16le(log_bytes.data()) == NEWER_FORMAT)
-    log_layout = {.newer = true, .file_version = load_u16le(log_bytes.data() + 2)};
+  if (size >= 2 && load_u16le(log_bytes.data()) == NEWER_FORMAT)
+    log_layout = {.newer = true,
+                  .file_version = static_cast<std::uint16_t>(size >= 4 ? load_u16le(log_bytes.data() + 2) : 0)};
 }
 
 // A frame header's fields in the log's layout. A newer-format header is 168
@@ -350,7 +352,7 @@ void run_passes(const std::uint8_t* data, std::size_t size, const walk_found& fo
   clear_captured_stdout();
   FUZZ_CHECK(fseeko(log_file, 0, SEEK_SET) == 0);
   std::clearerr(log_file);
-  file_header fh;
+  file_header fh{};
   (void)std::fread(fh.bytes, 1, sizeof fh.bytes, log_file);
   log_facts facts{.format = format_of(fh)};
   FUZZ_CHECK(facts.format.newer == log_layout.newer);

@@ -106,7 +106,7 @@ copy_call start_copy_call(int argc, char** argv, fields& more) {
     return call;
   }
   // The passes read the file header again from the start.
-  file_header fh;
+  file_header fh{};
   if (!read_file_header(call.log.get(), fh) || fseeko(call.log.get(), 0, SEEK_SET) != 0) {
     call.outcome = run_outcome::read_error;
     print_outcome(call.outcome);
@@ -407,7 +407,7 @@ int page_open(const char* log_name, int max_buckets) {
     return end_run(run_outcome::read_error);
   }
   channel_stats_table report;
-  file_header fh;
+  file_header fh{};
   std::copy(start, start + std::min(got, FILE_HEADER_SIZE), fh.bytes);
   known = {.format = format_of(fh)};
   if (!summarise_and_profile_log(log.get(), max_buckets, profile, &report, &known)) {
