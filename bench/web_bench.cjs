@@ -66,6 +66,8 @@ function parse_options(argv) {
 }
 
 const options = parse_options(process.argv.slice(2));
+// The tool runs in the log's folder: its build is named by a path of its own.
+options.native = path.resolve(options.native);
 const puppeteer = require(path.join(path.resolve(options.modules), "puppeteer-core"));
 
 const median = (values) => {
