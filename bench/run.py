@@ -83,22 +83,28 @@ def timed_run(argv, stdout_path, rss_path):
     return elapsed, rss_kib
 
 
+def frame_headers(f):
+    """Yields the position and the 144 header bytes of each frame of an
+    older-format log open as `f`, stepping by 144 + packet_size."""
+    position = 8
+    while True:
+        f.seek(position)
+        header = f.read(144)
+        if len(header) < 144:
+            return
+        yield position, header
+        position += 144 + struct.unpack_from("<H", header, 34)[0]
+
+
 def log_seconds(log):
     """The time from the log's first frame to its last, in seconds: the
     frame headers' milliseconds at offset 140, walked header by header."""
     first = last = None
     with open(log, "rb") as f:
-        position = 8
-        while True:
-            f.seek(position)
-            header = f.read(144)
-            if len(header) < 144:
-                break
-            packet_size, = struct.unpack_from("<H", header, 34)
+        for _, header in frame_headers(f):
             ms, = struct.unpack_from("<I", header, 140)
             first = ms if first is None else first
             last = ms
-            position += 144 + packet_size
     return ((last - first) % (1 << 32)) / 1000 if first is not None else 0
 
 
@@ -110,18 +116,13 @@ def damaged_copy(log, damaged, places=10, length=4096):
     shutil.copyfile(log, damaged)
     targets = [size * (i + 1) // (places + 1) for i in range(places)]
     with open(damaged, "r+b") as f:
-        position = 8
-        while targets:
-            f.seek(position)
-            header = f.read(144)
-            if len(header) < 144:
+        for position, _ in frame_headers(f):
+            if not targets:
                 break
-            packet_size, = struct.unpack_from("<H", header, 34)
             if position >= targets[0]:
                 f.seek(position - 100)
                 f.write(bytes(length))
                 targets.pop(0)
-            position += 144 + packet_size
 
 
 def knows_time_cut(logtrim):
