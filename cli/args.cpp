@@ -48,7 +48,7 @@ value_fault read_value(char option, const char* text) {
   run_options_record& o = run_options;
   value_fault fault = value_fault::none;
   if (option == 'd') {
-    dropped_groups dropped{o.delete_traditional, o.delete_downscan, o.delete_sidescan};
+    dropped_groups dropped = run_dropped_groups();
     // The letters before a wrong one stay set, as they are read.
     fault = parse_delete_letters(text, dropped);
     o.delete_traditional = dropped.traditional;

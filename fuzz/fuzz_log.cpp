@@ -295,8 +295,7 @@ void check_older_frame(const std::uint8_t* in_frame, const unsigned char* out_fr
 void check_newer_frame(const std::uint8_t* in_frame, const unsigned char* out_frame,
                        const frame_view& v, bool dated, std::uint32_t clock) {
   namespace n = newer_field;
-  bool slotted = v.header_size == NEWER_HEADER_SIZE &&
-                 (v.channel < CHANNEL_COUNT || v.channel == SIDESCAN_3D_CHANNEL);
+  bool slotted = newer_header_has_slots(v.header_size, v.channel);
   for (std::size_t i = 0; i < v.size; ++i) {
     bool rewritten = i < 4 || i == 10 || i == 11 || (i >= 16 && i < 20) ||
                      (dated && i >= 40 && i < 44) ||

@@ -118,9 +118,7 @@ void rewrite_newer_header(const cut_walk& c, const frame_walk& w, unsigned char*
   store_u32le(bytes + n::FRAME_OFFSET, position);
   store_u16le(bytes + n::PREVIOUS_FRAME_SIZE, state.remembered_size);
   store_u32le(bytes + n::FRAME_INDEX, copied_index(c.kept, h, first_of_channel));
-  bool has_slots = w.header_size == NEWER_HEADER_SIZE &&
-                   (h.channel < CHANNEL_COUNT || h.channel == SIDESCAN_3D_CHANNEL);
-  if (has_slots) {
+  if (newer_header_has_slots(w.header_size, h.channel)) {
     std::memcpy(bytes + n::LAST_FRAME_OFFSET, state.offset_table, sizeof state.offset_table);
     store_u32le(bytes + n::LAST_3D_FRAME_OFFSET, state.latest_3d);
   }
@@ -158,15 +156,7 @@ bool write_run(std::FILE* out, frame_run& run) {
 // own, after which `in` stands after the file header again. False on a
 // read error.
 bool start_cut(std::FILE* in, const file_header& fh, const log_facts* known, cut_walk& cut) {
-  cut.facts = {.format = format_of(fh)};
-  if (known && known->origin_known) cut.facts = *known;
-  cut.facts.format = format_of(fh);
-  if (cut.facts.format.newer && !cut.facts.origin_known) {
-    if (!learn_log_facts(in, cut.facts.format, cut.facts) ||
-        fseeko(in, FILE_HEADER_SIZE, SEEK_SET) != 0)
-      return false;
-    std::clearerr(in);
-  }
+  if (!facts_for_walk(in, fh, known, true, cut.facts)) return false;
   cut.kept.format = cut.facts.format;
   channel_kept.reset();
   return true;

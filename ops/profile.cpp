@@ -285,19 +285,11 @@ int profile_frames(std::FILE* in, int max_buckets, const selection& span, bool w
   if (whole) profile.size_hint = size_of(in);
   // A log shorter than its file header simply has no frames.
   file_header fh;
-  bool read = read_file_header(in, fh);
-  log_facts facts{.format = format_of(fh)};
-  if (known && known->origin_known) {
-    facts = *known;
-    facts.format = format_of(fh);
-  }
   // A stretch of a newer-format log is known by its times only once the
   // log's start is: a walk of its own finds it first.
   bool stretch = !(span.by_time && span.from == 0 && span.to_end);
-  if (read && facts.format.newer && !facts.origin_known && stretch) {
-    read = learn_log_facts(in, facts.format, facts) && fseeko(in, FILE_HEADER_SIZE, SEEK_SET) == 0;
-    std::clearerr(in);
-  }
+  log_facts facts;
+  bool read = read_file_header(in, fh) && facts_for_walk(in, fh, known, stretch, facts);
   if (!read || walk_profile(in, span, false, profile, facts) == walk_step::read_error) {
     print_outcome(run_outcome::read_error);
     return 0;

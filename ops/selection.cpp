@@ -25,7 +25,7 @@ double share_inside(std::uint32_t lo, std::uint32_t hi, std::uint32_t from, std:
 
 selection run_selection() {
   const run_options_record& o = run_options;
-  selection s{.dropped = {o.delete_traditional, o.delete_downscan, o.delete_sidescan}};
+  selection s{.dropped = run_dropped_groups()};
   if (o.cut_by_time) {
     s.by_time = true;
     s.from = o.time_from;

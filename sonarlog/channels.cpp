@@ -49,9 +49,15 @@ bool letter_dropped(const dropped_groups& dropped, char letter) {
   }
 }
 
-bool is_channel_deleted(std::uint16_t channel) {
+dropped_groups run_dropped_groups() {
   const run_options_record& o = run_options;
-  return group_dropped({o.delete_traditional, o.delete_downscan, o.delete_sidescan}, channel);
+  return {.traditional = o.delete_traditional,
+          .downscan = o.delete_downscan,
+          .sidescan = o.delete_sidescan};
+}
+
+bool is_channel_deleted(std::uint16_t channel) {
+  return letter_dropped(run_dropped_groups(), channel_group(channel));
 }
 
 }  // namespace logtrim

@@ -24,10 +24,8 @@ struct dropped_groups {
 /// no group).
 [[nodiscard]] bool letter_dropped(const dropped_groups& dropped, char letter);
 
-/// True when one of `dropped` covers `channel`.
-[[nodiscard]] inline bool group_dropped(const dropped_groups& dropped, std::uint16_t channel) {
-  return letter_dropped(dropped, channel_group(channel));
-}
+/// The groups that the run's letters drop, as run_options holds them.
+[[nodiscard]] dropped_groups run_dropped_groups();
 
 /// True when the run's letters drop `channel` from the copy.
 [[nodiscard]] bool is_channel_deleted(std::uint16_t channel);

@@ -19,7 +19,8 @@ inline constexpr std::size_t MAX_PACKET_SIZE = 10000;
 /// Channels 0 to 5 are named; higher numbers are carried but not named.
 inline constexpr std::size_t CHANNEL_COUNT = 6;
 
-/// The file header is never interpreted, only copied.
+/// The file header is copied unchanged; only its format number is read
+/// (`format_of`), to choose the frames' layout.
 struct file_header {
   unsigned char bytes[FILE_HEADER_SIZE];
 };

@@ -86,22 +86,29 @@ bool walk_reads_next(const frame_walk& w) {
   return !w.started || !next_is_whole(w) || next_breaks_chain(w);
 }
 
-// Keeps the bytes from `next` on before the block and reads the next block
-// behind them. A read ends at the next multiple of WALK_BLOCK_SIZE in the
-// file. A read error is kept for later: the frames that the bytes read
-// before it hold whole are still handed out first.
-static void read_block(frame_walk& w) {
-  std::size_t kept = bytes_left(w);
-  std::memmove(block - kept, w.next, kept);
-  std::uint64_t read_position = w.next_position + kept;
+// Reads the log behind the bytes at hand, at `limit`, up to the next
+// multiple of WALK_BLOCK_SIZE in the file. A read error is kept for later:
+// the frames that the bytes read before it hold whole are still handed out
+// first.
+static void read_behind(frame_walk& w) {
+  std::uint64_t read_position = w.next_position + bytes_left(w);
   std::size_t wanted = WALK_BLOCK_SIZE - static_cast<std::size_t>(read_position % WALK_BLOCK_SIZE);
-  std::size_t got = std::fread(block, 1, wanted, w.in);
+  std::size_t got = std::fread(w.limit, 1, wanted, w.in);
   if (got < wanted) {
     w.at_end = true;
     w.failed = std::ferror(w.in) != 0;
   }
+  w.limit += got;
+}
+
+// Keeps the bytes from `next` on before the block and reads the next block
+// behind them.
+static void read_block(frame_walk& w) {
+  std::size_t kept = bytes_left(w);
+  std::memmove(block - kept, w.next, kept);
   w.next = block - kept;
-  w.limit = block + got;
+  w.limit = block;
+  read_behind(w);
 }
 
 // Reads until `wanted` bytes (at most MAX_CHAIN_SIZE) from `next` on are at
@@ -114,16 +121,7 @@ static void read_ahead(frame_walk& w, std::size_t wanted) {
 // bytes from `next` on are at hand, or the file ends. Only at the start,
 // where `next` stands at the block.
 static void read_window(frame_walk& w, std::size_t wanted) {
-  while (!w.at_end && bytes_left(w) < wanted) {
-    std::uint64_t read_position = w.next_position + bytes_left(w);
-    std::size_t size = WALK_BLOCK_SIZE - static_cast<std::size_t>(read_position % WALK_BLOCK_SIZE);
-    std::size_t got = std::fread(w.limit, 1, size, w.in);
-    if (got < size) {
-      w.at_end = true;
-      w.failed = std::ferror(w.in) != 0;
-    }
-    w.limit += got;
-  }
+  while (!w.at_end && bytes_left(w) < wanted) read_behind(w);
 }
 
 // Whether a whole header stands at `at` (with `left` bytes from it on) and

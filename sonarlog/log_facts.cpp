@@ -1,5 +1,7 @@
 #include "sonarlog/log_facts.h"
 
+#include <sys/types.h>
+
 #include "sonarlog/byte_order.h"
 
 namespace logtrim {
@@ -35,6 +37,16 @@ bool learn_log_facts(std::FILE* in, const log_format& format, log_facts& facts) 
     if (step == walk_step::cut_off) break;
   }
   return step != walk_step::read_error;
+}
+
+bool facts_for_walk(std::FILE* in, const file_header& fh, const log_facts* known,
+                    bool need_origin, log_facts& facts) {
+  facts = known && known->origin_known ? *known : log_facts{};
+  facts.format = format_of(fh);
+  if (!need_origin || !facts.format.newer || facts.origin_known) return true;
+  bool read = learn_log_facts(in, facts.format, facts) && fseeko(in, FILE_HEADER_SIZE, SEEK_SET) == 0;
+  std::clearerr(in);
+  return read;
 }
 
 }  // namespace logtrim

@@ -43,4 +43,12 @@ void learn_frame(log_facts& facts, const frame_walk& walk);
 /// and learns the facts of a log of `format`. False on a read error.
 [[nodiscard]] bool learn_log_facts(std::FILE* in, const log_format& format, log_facts& facts);
 
+/// The facts that a walk of the log open as `in`, standing just after its
+/// file header `fh`, starts from: `known` when it holds what a walk of the
+/// whole log learned, else the format alone. With `need_origin`, a
+/// newer-format log's are then learned by a walk of their own, after which
+/// `in` stands just after the file header again. False on a read error.
+[[nodiscard]] bool facts_for_walk(std::FILE* in, const file_header& fh, const log_facts* known,
+                                  bool need_origin, log_facts& facts);
+
 }  // namespace logtrim

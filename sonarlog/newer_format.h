@@ -8,6 +8,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "sonarlog/frame_header.h"
+
 namespace logtrim {
 
 /// The file header's first u16: the format number of the layout.
@@ -69,6 +71,22 @@ inline constexpr std::size_t LAST_3D_FRAME_OFFSET = 164;  // u32, channel 9
                                                    std::uint16_t channel) {
   return file_version == SHORT_HEADER_VERSION && channel > 5 ? NEWER_SHORT_HEADER_SIZE
                                                              : NEWER_HEADER_SIZE;
+}
+
+/// The latest-frame slots: six u32 at 128 for channels 0 to 5, then one at
+/// 164 for the 3D side-scan.
+inline constexpr std::size_t NEWER_SLOT_COUNT = CHANNEL_COUNT + 1;
+
+/// The offset of slot `k` (0 to 5: that channel; 6: the 3D side-scan).
+[[nodiscard]] inline std::size_t newer_slot_offset(std::size_t k) {
+  return k < CHANNEL_COUNT ? newer_field::LAST_FRAME_OFFSET + 4 * k : newer_field::LAST_3D_FRAME_OFFSET;
+}
+
+/// Whether a newer-format header of `header_size` bytes carries the
+/// latest-frame slots: the 168-byte headers of channels 0 to 5 and of the
+/// 3D side-scan. In a 128-byte header those bytes are sonar data.
+[[nodiscard]] inline bool newer_header_has_slots(std::size_t header_size, std::uint16_t channel) {
+  return header_size == NEWER_HEADER_SIZE && (channel < CHANNEL_COUNT || channel == SIDESCAN_3D_CHANNEL);
 }
 
 }  // namespace logtrim

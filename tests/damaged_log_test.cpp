@@ -15,7 +15,6 @@
 
 #include "sonarlog/frame_walk.h"
 #include "support/generated_logs.h"
-#include "support/log_check.h"
 #include "support/newer_log_check.h"
 #include "support/run_process.h"
 #include "support/streams.h"
@@ -38,12 +37,6 @@ const generator_settings LOGS[] = {
     {.size = 128 << 10, .seed = 11},
     {.size = 256 << 10, .seed = 11, .format = NEWER_FORMAT},
 };
-
-bool is_newer(const bytes& log) { return load_u16le(log.data()) == NEWER_FORMAT; }
-
-std::string consistency_fault(const bytes& log) {
-  return is_newer(log) ? test::check_newer_log_consistency(log) : test::check_log_consistency(log);
-}
 
 
 struct damage_row {
@@ -191,7 +184,7 @@ TEST(damaged_log, every_whole_frame_found_each_skip_told_and_the_copies_repaired
       const std::vector<found_frame> found = found_frames(log, row.damages);
       EXPECT_EQ(walked_frames(damaged), listed(found));
       const bytes rebuilt = log_of_found(damaged, log, found);
-      ASSERT_EQ(consistency_fault(rebuilt), "");
+      ASSERT_EQ(test::check_either_log_consistency(rebuilt), "");
 
       test::temp_dir dir;
       test::write_file(dir.path / damaged_name, damaged);
@@ -222,7 +215,7 @@ TEST(damaged_log, every_whole_frame_found_each_skip_told_and_the_copies_repaired
         EXPECT_EQ(r.status, 0);
         const bytes copy = test::read_file(dir.path / copy_name);
         EXPECT_EQ(copy, test::read_file(dir.path / clean_copy_name));
-        EXPECT_EQ(consistency_fault(copy), "");
+        EXPECT_EQ(test::check_either_log_consistency(copy), "");
         if (!c.checked) continue;
         copy_report report;
         test::stream log_in = test::read_stream(damaged);

@@ -10,7 +10,6 @@
 #include "sonarlog/byte_order.h"
 #include "sonarlog/newer_format.h"
 #include "support/generated_logs.h"
-#include "support/log_check.h"
 #include "support/newer_log_check.h"
 #include "support/run_process.h"
 #include "support/streams.h"
@@ -44,12 +43,6 @@ std::vector<bytes> bytes_of(const bytes& log, const std::vector<found_frame>& fr
     all.emplace_back(log.begin() + static_cast<std::ptrdiff_t>(f.position),
                      log.begin() + static_cast<std::ptrdiff_t>(f.position + f.size));
   return all;
-}
-
-bool is_newer(const bytes& log) { return load_u16le(log.data()) == NEWER_FORMAT; }
-
-std::string consistency(const bytes& log) {
-  return is_newer(log) ? test::check_newer_log_consistency(log) : test::check_log_consistency(log);
 }
 
 // A byte of the damaged log as a damage leaves it: the clean byte, a zero,
@@ -175,7 +168,7 @@ void check_damage_cases(const bytes& clean) {
 
     // The log of the frames found is consistent and holds their bytes.
     bytes rebuilt = log_of_frames(log.header, bytes_of(out, found));
-    EXPECT_EQ(consistency(rebuilt), "");
+    EXPECT_EQ(test::check_either_log_consistency(rebuilt), "");
     clean_log rebuilt_log;
     ASSERT_EQ(read_clean(rebuilt, rebuilt_log), "");
     ASSERT_EQ(rebuilt_log.frames.size(), found.size());

@@ -13,14 +13,16 @@
 namespace logtrim {
 namespace {
 
-bool tool_accepts_cut(const std::string& value) {
-  const char* argv[] = {"logtrim", "-c", value.c_str(), "trip.sl2"};
+// Whether the tool takes `value` after `option`; where it does not, it
+// prints `refusal` and nothing else.
+bool tool_accepts(const char* option, const std::string& value, const std::string& refusal) {
+  const char* argv[] = {"logtrim", option, value.c_str(), "trip.sl2"};
   const char* log_path = nullptr;
   testing::internal::CaptureStdout();
   int status = parse_args(4, argv, &log_path);
   std::string printed = testing::internal::GetCapturedStdout();
   run_options = {};
-  EXPECT_EQ(printed, status < 0 ? "" : "Wrong cut argument\n");
+  EXPECT_EQ(printed, status < 0 ? "" : refusal);
   return status < 0;
 }
 
@@ -63,19 +65,8 @@ TEST(cut_refusal_reason, names_what_is_wrong_where_the_tool_refuses) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.value);
     EXPECT_EQ(cut_refusal_reason(c.value), c.reason);
-    EXPECT_EQ(tool_accepts_cut(c.value), c.reason.empty());
+    EXPECT_EQ(tool_accepts("-c", c.value, "Wrong cut argument\n"), c.reason.empty());
   }
-}
-
-bool tool_accepts_time(const std::string& value) {
-  const char* argv[] = {"logtrim", "-t", value.c_str(), "trip.sl2"};
-  const char* log_path = nullptr;
-  testing::internal::CaptureStdout();
-  int status = parse_args(4, argv, &log_path);
-  std::string printed = testing::internal::GetCapturedStdout();
-  run_options = {};
-  EXPECT_EQ(printed, status < 0 ? "" : "Wrong time argument\n");
-  return status < 0;
 }
 
 TEST(time_refusal_reason, names_what_is_wrong_where_the_tool_refuses) {
@@ -103,7 +94,7 @@ TEST(time_refusal_reason, names_what_is_wrong_where_the_tool_refuses) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.value);
     EXPECT_EQ(time_refusal_reason(c.value), c.reason);
-    EXPECT_EQ(tool_accepts_time(c.value), c.reason.empty());
+    EXPECT_EQ(tool_accepts("-t", c.value, "Wrong time argument\n"), c.reason.empty());
   }
 }
 

@@ -20,15 +20,13 @@ namespace n = newer_field;
 constexpr std::uint64_t FOUR_GIB = std::uint64_t{1} << 32;
 // Frame data is compared in pieces of this size.
 constexpr std::size_t PIECE_SIZE = 16384;
-// The newer format's latest-frame slots: channels 0 to 5, then channel 9.
-constexpr std::size_t NEWER_SLOTS = CHANNEL_COUNT + 1;
 
 struct walk {
   const copy_selection& selection;
   copy_report& report;
   log_format format;
   std::uint64_t position = FILE_HEADER_SIZE;  // of the next frame in the copy
-  std::uint32_t latest[NEWER_SLOTS] = {};
+  std::uint32_t latest[NEWER_SLOT_COUNT] = {};
   std::uint16_t previous_size = 0;
   bool origin_known = false;
   std::uint32_t time_origin = 0;
@@ -102,10 +100,6 @@ std::string check_older_header(walk& w, const unsigned char* log, const unsigned
   return "";
 }
 
-std::size_t newer_slot_offset(std::size_t k) {
-  return k < CHANNEL_COUNT ? n::LAST_FRAME_OFFSET + 4 * k : n::LAST_3D_FRAME_OFFSET;
-}
-
 // What a copy rewrites in a newer-format header: the position, the
 // previous size, in a time cut the index, the slots where the header has
 // them and the clock in a channel's first kept frame of a log that has one.
@@ -132,8 +126,7 @@ std::string check_newer_header(walk& w, const unsigned char* log, const unsigned
   std::uint32_t index = load_u32le(log + n::FRAME_INDEX);
   bool first = note_first_of_channel(w, channel, index);
   newer_rewrites r{.index = w.selection.by_time,
-                   .slots = header_size == NEWER_HEADER_SIZE &&
-                            (channel < CHANNEL_COUNT || channel == SIDESCAN_3D_CHANNEL),
+                   .slots = newer_header_has_slots(header_size, channel),
                    .clock = first && w.clock_known};
   for (std::size_t i = 0; i < header_size; ++i)
     if (!is_rewritten_newer_byte(r, i) && log[i] != copy[i])
@@ -148,7 +141,7 @@ std::string check_newer_header(walk& w, const unsigned char* log, const unsigned
   w.previous_size = static_cast<std::uint16_t>(size);
   if (r.index && load_u32le(copy + n::FRAME_INDEX) != index - *w.first_index[channel])
     return fault(w, "the index does not count from the channel's first kept frame");
-  for (std::size_t k = 0; r.slots && k < NEWER_SLOTS; ++k)
+  for (std::size_t k = 0; r.slots && k < NEWER_SLOT_COUNT; ++k)
     if (load_u32le(copy + newer_slot_offset(k)) != w.latest[k])
       return fault(w, "the slot at " + std::to_string(newer_slot_offset(k)) +
                           " is not the latest kept frame of its channel");

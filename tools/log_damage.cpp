@@ -15,9 +15,6 @@ namespace {
 // The logs are read and written through a buffer of this size.
 constexpr std::size_t BLOCK_SIZE = 1 << 16;
 
-// The slot of channel 9 follows the six of channels 0 to 5.
-constexpr std::size_t SLOTS = CHANNEL_COUNT + 1;
-
 const char* kind_name(damage_kind kind) {
   switch (kind) {
     case damage_kind::zero: return "zero";
@@ -255,7 +252,7 @@ std::vector<unsigned char> log_of_frames(const file_header& header,
     }
   }
 
-  std::uint32_t latest[SLOTS] = {};
+  std::uint32_t latest[NEWER_SLOT_COUNT] = {};
   std::uint16_t previous_size = 0;
   std::vector<bool> seen(0x10000);
   for (const std::vector<unsigned char>& f : frames) {
@@ -272,9 +269,8 @@ std::vector<unsigned char> log_of_frames(const file_header& header,
       store_u16le(h + n::PREVIOUS_FRAME_SIZE, previous_size);
       if (!seen[channel] && has_clock) store_u32le(h + n::UNIT_CLOCK, clock);
       seen[channel] = true;
-      bool slotted = newer_header_size(version, channel) == NEWER_HEADER_SIZE &&
-                     f.size() >= NEWER_HEADER_SIZE &&
-                     (channel < CHANNEL_COUNT || channel == SIDESCAN_3D_CHANNEL);
+      bool slotted = newer_header_has_slots(newer_header_size(version, channel), channel) &&
+                     f.size() >= NEWER_HEADER_SIZE;
       if (slotted) {
         for (std::size_t k = 0; k < CHANNEL_COUNT; ++k)
           store_u32le(h + n::LAST_FRAME_OFFSET + 4 * k, latest[k]);

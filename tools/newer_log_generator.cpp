@@ -34,12 +34,6 @@ bool sounds_late(std::uint16_t channel) {
   return (channel >= 2 && channel <= 5) || channel == SIDESCAN_3D_CHANNEL;
 }
 
-// The frames whose 168-byte headers carry the latest-frame slots.
-bool carries_slots(std::uint16_t channel, std::size_t header_size) {
-  return header_size == NEWER_HEADER_SIZE &&
-         (channel < CHANNEL_COUNT || channel == SIDESCAN_3D_CHANNEL);
-}
-
 // Unix times of about 2023 to 2025, in seconds.
 constexpr std::uint64_t UNIX_TIME_FROM = 1700000000;
 constexpr std::uint64_t UNIX_TIME_SPAN = 50000000;
@@ -175,7 +169,7 @@ int write_newer_generated_log(std::FILE* out, const generator_settings& settings
       store_f32le(h + f::WATER_DEPTH, late ? 0.0f : recorded_depth);
       store_track(h, late ? late_boat : boat);
       store_u32le(h + f::SOUNDING_TIME, frame_time);
-      if (carries_slots(c.channel, c.header_size)) {
+      if (newer_header_has_slots(c.header_size, c.channel)) {
         for (std::size_t k = 0; k < CHANNEL_COUNT; ++k)
           store_u32le(h + f::LAST_FRAME_OFFSET + 4 * k, slots[k]);
         store_u32le(h + f::LAST_3D_FRAME_OFFSET, slot_3d);

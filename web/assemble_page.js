@@ -3,7 +3,7 @@
 // WebAssembly module, become one string that the page starts as a worker
 // from a Blob. The page then needs nothing beside itself, not even a server.
 //
-//   node assemble_page.js PAGE/index.html MODULE.js PAGE_API.h OUT.html
+//   node assemble_page.js PAGE/index.html MODULE.js OUT.html
 //
 // In index.html:
 //   <link rel="stylesheet" href="NAME.css">      the file inlined in <style>
@@ -11,15 +11,13 @@
 //   <script type="text/x-logtrim-worker" src="NAME.js"></script>
 //        a worker script; the first such tag becomes
 //        <script>var LOGTRIM_WORKER_SOURCE = "...";</script>
-// The worker learns the module's exports from PAGE_API.h, the one list of
-// them, as PAGE_EXPORTS: the names of the functions marked PAGE_EXPORT.
 'use strict';
 const fs = require('fs');
 const path = require('path');
 
-const [indexPath, modulePath, apiPath, outPath] = process.argv.slice(2);
+const [indexPath, modulePath, outPath] = process.argv.slice(2);
 if (!outPath) {
-  console.log('Usage: node assemble_page.js PAGE/index.html MODULE.js PAGE_API.h OUT.html');
+  console.log('Usage: node assemble_page.js PAGE/index.html MODULE.js OUT.html');
   process.exit(2);
 }
 const pageDir = path.dirname(indexPath);
@@ -34,11 +32,7 @@ const styleTag = /<link\s+rel="stylesheet"\s+href="([^"]+)"\s*\/?>/g;
 
 let html = fs.readFileSync(indexPath, 'utf8');
 
-const exportLine = /^PAGE_EXPORT [^(]*[ *](page_[a-z_]+)\(/;
-const pageExports = fs.readFileSync(apiPath, 'utf8').split('\n')
-    .map((line) => exportLine.exec(line)).filter(Boolean).map((m) => m[1]);
-const workerParts = [fs.readFileSync(modulePath, 'utf8'),
-                     'var PAGE_EXPORTS = ' + JSON.stringify(pageExports) + ';'];
+const workerParts = [fs.readFileSync(modulePath, 'utf8')];
 let workerPlaced = false;
 html = html.replace(workerTag, (tag, name) => {
   workerParts.push(read(name));

@@ -245,6 +245,12 @@ std::string facts_json() {
                        {"clock", json::number(known.clock)}});
 }
 
+// Whether the walk met damage right after the file header: the log's
+// start is damaged, and the frames it has are those the walk found after.
+bool damaged_at_start(const damage_list& d) {
+  return d.listed > 0 && d.damages[0].position == FILE_HEADER_SIZE;
+}
+
 // Where the walk skipped damaged bytes: how many places and bytes, and for
 // each place listed where it lies in the file and on the time axis.
 std::string damage_json() {
@@ -257,7 +263,7 @@ std::string damage_json() {
   }
   return json::object({{"count", json::number(double(d.count))},
                        {"bytes", json::number(double(d.bytes))},
-                       {"at_start", json::boolean(d.listed > 0 && d.damages[0].position == FILE_HEADER_SIZE)},
+                       {"at_start", json::boolean(damaged_at_start(d))},
                        {"places", json::array(places)}});
 }
 
@@ -416,7 +422,7 @@ int page_open(const char* log_name, int max_buckets) {
   }
   // A log whose start is damaged is still a log: the walk found its frames
   // after the damage.
-  bool damaged_start = profile.damage.listed > 0 && profile.damage.damages[0].position == FILE_HEADER_SIZE;
+  bool damaged_start = damaged_at_start(profile.damage);
   log_verdict judged = damaged_start ? log_verdict::sonar_log : judge_log_start(start, got);
   std::string verdict = json::object(
       {{"kind", json::quoted(verdict_code(judged))},

@@ -14,8 +14,8 @@
 // "logtrim") and start from the default options every time.
 //
 // Every function marked PAGE_EXPORT is one the page calls: the build's list
-// of the module's exports and the worker's table of them are made from
-// these lines.
+// of the module's exports is made from these lines, and the worker's table
+// of them from those exports.
 #pragma once
 
 #define PAGE_EXPORT

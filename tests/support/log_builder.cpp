@@ -96,7 +96,7 @@ bytes build_newer_log(const std::vector<newer_frame_spec>& frames, std::uint16_t
     store_f32le(h + n::WATER_DEPTH, f.water_depth);
     store_f32le(h + n::SPEED, f.speed);
     store_u32le(h + n::SOUNDING_TIME, time);
-    if (header_size == NEWER_HEADER_SIZE && (f.channel < CHANNEL_COUNT || f.channel == SIDESCAN_3D_CHANNEL)) {
+    if (newer_header_has_slots(header_size, f.channel)) {
       for (std::size_t c = 0; c < CHANNEL_COUNT; ++c) store_u32le(h + n::LAST_FRAME_OFFSET + 4 * c, slots[c]);
       store_u32le(h + n::LAST_3D_FRAME_OFFSET, slots[6]);
     }

@@ -3,21 +3,9 @@
 #include "sonarlog/byte_order.h"
 #include "sonarlog/frame_header.h"
 #include "sonarlog/newer_format.h"
+#include "support/log_check.h"
 
 namespace logtrim::test {
-
-namespace {
-
-// The u32 slots at 128..151 (channels 0 to 5), then the one at 164
-// (channel 9).
-constexpr std::size_t SLOTS = CHANNEL_COUNT + 1;
-
-std::size_t slot_offset(std::size_t k) {
-  return k < CHANNEL_COUNT ? newer_field::LAST_FRAME_OFFSET + 4 * k
-                           : newer_field::LAST_3D_FRAME_OFFSET;
-}
-
-}  // namespace
 
 std::vector<newer_frame> newer_frames(const bytes& log) {
   std::vector<newer_frame> frames;
@@ -47,7 +35,7 @@ std::string check_newer(const bytes& log, bool recorded_fields) {
   if (end != log.size())
     return "the frames end at " + std::to_string(end) + ", the file at " +
            std::to_string(log.size());
-  std::uint32_t latest[SLOTS] = {};
+  std::uint32_t latest[NEWER_SLOT_COUNT] = {};
   std::size_t previous_size = 0;
   for (const newer_frame& f : frames) {
     std::string at = "frame at " + std::to_string(f.position) + ": ";
@@ -67,12 +55,11 @@ std::string check_newer(const bytes& log, bool recorded_fields) {
       return at + "offset 14 is not 0";
     if (recorded_fields && load_u32le(h + n::PACKET_SIZE) != f.size - f.header_size)
       return at + "offset 44 holds " + std::to_string(load_u32le(h + n::PACKET_SIZE));
-    bool slotted = f.header_size == NEWER_HEADER_SIZE &&
-                   (f.channel < CHANNEL_COUNT || f.channel == SIDESCAN_3D_CHANNEL);
-    for (std::size_t k = 0; slotted && k < SLOTS; ++k)
-      if (load_u32le(h + slot_offset(k)) != latest[k])
-        return at + "slot at " + std::to_string(slot_offset(k)) + " holds " +
-               std::to_string(load_u32le(h + slot_offset(k))) + ", expected " +
+    bool slotted = newer_header_has_slots(f.header_size, f.channel);
+    for (std::size_t k = 0; slotted && k < NEWER_SLOT_COUNT; ++k)
+      if (load_u32le(h + newer_slot_offset(k)) != latest[k])
+        return at + "slot at " + std::to_string(newer_slot_offset(k)) + " holds " +
+               std::to_string(load_u32le(h + newer_slot_offset(k))) + ", expected " +
                std::to_string(latest[k]);
     previous_size = f.size;
   }
@@ -84,5 +71,10 @@ std::string check_newer(const bytes& log, bool recorded_fields) {
 std::string check_newer_log_consistency(const bytes& log) { return check_newer(log, true); }
 
 std::string check_newer_copy_consistency(const bytes& log) { return check_newer(log, false); }
+
+std::string check_either_log_consistency(const bytes& log) {
+  bool newer = log.size() >= 2 && load_u16le(log.data() + file_field::FORMAT) == NEWER_FORMAT;
+  return newer ? check_newer_log_consistency(log) : check_log_consistency(log);
+}
 
 }  // namespace logtrim::test

@@ -35,7 +35,11 @@ struct newer_frame {
 /// Otherwise describes the first fault found.
 [[nodiscard]] std::string check_newer_log_consistency(const bytes& log);
 
-/// The same without offsets 4, 14 and 44, which a copy keeps as its log
+/// check_log_consistency or check_newer_log_consistency, as the file
+/// header's format number says.
+[[nodiscard]] std::string check_either_log_consistency(const bytes& log);
+
+/// The same as check_newer_log_consistency without offsets 4, 14 and 44, which a copy keeps as its log
 /// recorded them: what every copy of a newer-format log makes consistent,
 /// whatever its log holds there.
 [[nodiscard]] std::string check_newer_copy_consistency(const bytes& log);

@@ -172,10 +172,10 @@ function set_chart_pick(pick_of) {
   redraw_charts();
 }
 
-// Marks the places of damage, given on the axis.
+// Marks the places of damage, given on the axis, from the next
+// set_chart_pick on.
 function set_damage_marks(times) {
   chart_state.damage_ms = times;
-  redraw_charts();
 }
 
 // A dashed red line across the chart at each place of damage.
@@ -312,7 +312,7 @@ function render_picture(chart, area, ratio) {
 // A CSS colour "rgb(r, g, b)" as a pixel of ImageData.
 function colour_pixel(css) {
   const [r, g, b] = css.match(/\d+/g).map(Number);
-  return (255 << 24 | b << 16 | g << 8 | r) >>> 0;
+  return rgb_pixel(r, g, b);
 }
 
 function draw_picture_chart(chart) {
@@ -469,6 +469,18 @@ function draw_time_ticks(g, area, with_title) {
   }
 }
 
+// Each bucket's band, from `top[i]` down to `bottom[i]` through `y_of`, at
+// least 1.5 pixels high; a bucket whose values are NaN (none recorded) has
+// none.
+function fill_bands(g, area, b, top, bottom, y_of) {
+  for (let i = 0; i < b.count.length; i++) {
+    if (Number.isNaN(top[i])) continue;
+    const [x, w] = bucket_span(area, b, i);
+    const y = y_of(top[i]);
+    g.fillRect(x, y, w, Math.max(1.5, y_of(bottom[i]) - y));
+  }
+}
+
 function draw_strip(strip) {
   const area = plot_area(strip);
   const { g } = fresh_context(strip.canvas, area);
@@ -511,25 +523,10 @@ function draw_strip(strip) {
   // The depth of each channel without a picture, then the speed.
   g.fillStyle = CHART_COLOURS.depth;
   for (const c of strip.channels) {
-    if (c.picture || !(strip.depth_max > 0)) continue;
-    const b = c.buckets;
-    for (let i = 0; i < b.count.length; i++) {
-      if (Number.isNaN(b.min_depth[i])) continue;
-      const [x, w] = bucket_span(area, b, i);
-      const top = depth_y(b.min_depth[i]);
-      g.fillRect(x, top, w, Math.max(1.5, depth_y(b.max_depth[i]) - top));
-    }
+    if (!c.picture && strip.depth_max > 0) fill_bands(g, area, c.buckets, c.buckets.min_depth, c.buckets.max_depth, depth_y);
   }
   g.fillStyle = CHART_COLOURS.speed;
-  for (const c of strip.channels) {
-    const b = c.buckets;
-    for (let i = 0; i < b.count.length; i++) {
-      if (Number.isNaN(b.min_speed[i])) continue;
-      const [x, w] = bucket_span(area, b, i);
-      const top = speed_y(b.max_speed[i]);
-      g.fillRect(x, top, w, Math.max(1.5, speed_y(b.min_speed[i]) - top));
-    }
-  }
+  for (const c of strip.channels) fill_bands(g, area, c.buckets, c.buckets.max_speed, c.buckets.min_speed, speed_y);
   draw_damage_marks(g, area, strip);
   draw_chart_pick(strip, g, area);
   g.restore();

@@ -51,9 +51,14 @@ function colour_table(name) {
     const [l1, c1] = stops[Math.min(k + 1, stops.length - 1)];
     const t = l1 > l0 ? Math.min(1, Math.max(0, (level - l0) / (l1 - l0))) : 0;
     const [r, g, b] = c0.map((v, i) => Math.round(v + t * (c1[i] - v)));
-    table[level] = (255 << 24 | b << 16 | g << 8 | r) >>> 0;
+    table[level] = rgb_pixel(r, g, b);
   }
   return table;
+}
+
+// An opaque colour as a 32-bit pixel of ImageData.
+function rgb_pixel(r, g, b) {
+  return (255 << 24 | b << 16 | g << 8 | r) >>> 0;
 }
 
 function stored_colour_scale() {

@@ -155,7 +155,7 @@ async function open_log(file) {
     return;
   }
   const verdict = answer.answer.verdict;
-  page.log = { text: answer.text, profile: answer.profile, verdict, summary: answer.answer.summary,
+  page.log = { profile: answer.profile, verdict, summary: answer.answer.summary,
                damage: answer.answer.damage, facts: answer.answer.facts };
   show_verdict(verdict);
   show_damage(page.log.damage);
@@ -371,8 +371,7 @@ async function selection_changed(event) {
   set_plan("pending", "Working out what the copy will hold...");
   set_dropped_letters(dropped_letters());
   update_save_button();
-  const answer = await lane_request("log", { type: "selection", args, value: range_value(),
-                                             by_time: !by_index() });
+  const answer = await lane_request("log", { type: "selection", args });
   if (page.key !== key) return;
   if (answer.type !== "done") return worker_failed(answer);
   const s = answer.answer;

@@ -51,11 +51,6 @@ function lane_request(name, message, on_event) {
   });
 }
 
-function lane_busy(name) {
-  const lane = worker_client.lanes.get(name);
-  return Boolean(lane && lane.pending.size > 0);
-}
-
 // Ends the lane's worker and what it was doing; its requests resolve as
 // cancelled.
 function stop_lane(name) {

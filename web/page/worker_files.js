@@ -1,9 +1,8 @@
 // The page's worker, its first part: the module's files. The log is read in
 // slices straight from the chosen File, the copy goes to a device whose
 // writes collect it (in a Blob, or streamed to a file the user chose), and
-// the module's library is loaded with its calls made from the exports that
-// page_api.h lists (PAGE_EXPORTS, placed before this file). worker.js, which
-// follows, answers the page's requests.
+// the module's library is loaded with its calls made from its exports.
+// worker.js, which follows, answers the page's requests.
 "use strict";
 
 const LOG_FOLDER = "/log";
@@ -301,12 +300,14 @@ function suspending_read(fd_read) {
 
 // --- The library ---------------------------------------------------------------------
 
-// The library's entry points, by the names page_api.h gives them: made
-// from that one list when the module is ready.
+// The library's entry points, by the names page_api.h gives them: the
+// module's exports of those names, which the build takes from page_api.h.
 const page_calls = {};
 
 function make_page_calls(M) {
-  for (const name of PAGE_EXPORTS) page_calls[name] = M["_" + name];
+  for (const key of Object.keys(M)) {
+    if (key.startsWith("_page_")) page_calls[key.slice(1)] = M[key];
+  }
 }
 
 // Calls the library's `name` with numeric arguments; a promise of its
@@ -363,22 +364,24 @@ function mount_log(M, file) {
   FS.chdir(LOG_FOLDER);
 }
 
-function with_string(M, text, use) {
+// A copy of `text` in the module's memory, NUL-ended, for the caller to
+// free.
+function heap_string(M, text) {
   const size = M.lengthBytesUTF8(text) + 1;
   const p = M._malloc(size);
   M.stringToUTF8(text, p, size);
+  return p;
+}
+
+function with_string(M, text, use) {
+  const p = heap_string(M, text);
   return Promise.resolve(use(p)).finally(() => M._free(p));
 }
 
 // Calls `name(argc, argv, ...more)` with the tool's arguments, argv[0]
 // included.
 async function call_with_args(M, name, args, ...more) {
-  const pointers = args.map((arg) => {
-    const size = M.lengthBytesUTF8(arg) + 1;
-    const p = M._malloc(size);
-    M.stringToUTF8(arg, p, size);
-    return p;
-  });
+  const pointers = args.map((arg) => heap_string(M, arg));
   const argv = M._malloc(4 * (pointers.length + 1));
   pointers.forEach((p, i) => { M.HEAP32[(argv >> 2) + i] = p; });
   M.HEAP32[(argv >> 2) + pointers.length] = 0;
