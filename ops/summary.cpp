@@ -51,6 +51,12 @@ float feet_to_meters(float feet) {
   return static_cast<float>(static_cast<double>(feet) / 3.2808399);
 }
 
+figure_text summary_figure(float value) {
+  figure_text f;
+  std::snprintf(f.text, sizeof f.text, "%.1f", static_cast<double>(value));
+  return f;
+}
+
 void print_channel_stats(std::optional<channel_stats>& slot) {
   if (!slot) return;
   const channel_stats& s = *slot;
@@ -59,12 +65,12 @@ void print_channel_stats(std::optional<channel_stats>& slot) {
   std::printf("=== %s: %llu sounds", channel_name(s.channel), sounds);
   if (is_channel_deleted(s.channel)) std::printf(" - be deleted");
   std::printf("\n");
-  std::printf("Depth: from %5.1f m to %5.1f m; 0 depth count = %d\n",
-              static_cast<double>(feet_to_meters(s.min_depth)),
-              static_cast<double>(feet_to_meters(s.max_depth)),
+  std::printf("Depth: from %5s m to %5s m; 0 depth count = %d\n",
+              summary_figure(feet_to_meters(s.min_depth)).text,
+              summary_figure(feet_to_meters(s.max_depth)).text,
               static_cast<int>(s.zero_depth_count));
-  std::printf("Speed: from %5.1f to %5.1f\n", static_cast<double>(s.min_speed),
-              static_cast<double>(s.max_speed));
+  std::printf("Speed: from %5s to %5s\n", summary_figure(s.min_speed).text,
+              summary_figure(s.max_speed).text);
   slot.reset();
 }
 

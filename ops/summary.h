@@ -74,4 +74,13 @@ void print_channel_stats(std::optional<channel_stats>& slot);
 /// Feet to metres, computed in double and rounded back to single precision.
 [[nodiscard]] float feet_to_meters(float feet);
 
+/// A depth or speed as the summary prints it: one decimal, rounded as the
+/// C library rounds (a value halfway, such as 0.25, goes to the even
+/// digit). The page shows these texts, so that its table and the tool's
+/// report never disagree. 48 characters hold any float.
+struct figure_text {
+  char text[48];
+};
+[[nodiscard]] figure_text summary_figure(float value);
+
 }  // namespace logtrim

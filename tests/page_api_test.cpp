@@ -451,6 +451,27 @@ TEST(page_open, the_summary_as_numbers) {
   EXPECT_EQ(second["first_ms"].number, 250);
 }
 
+// The page shows the depths and speeds as the tool's texts, rounded as
+// the tool rounds them: a speed of 0.25 is "0.2" in both, where rounding
+// in the page's own way gave "0.3".
+TEST(page_open, the_summary_figures_as_the_tool_prints_them) {
+  test::temp_dir dir;
+  const std::string path = (dir.path / "halves.sl2").string();
+  test::write_file(path, recorded_log({make_frame(0, 0, 16, 10, 0.25f), make_frame(0, 1, 16, 20, 2.25f)}));
+  json_value opened;
+  call_result r = open(path, 16, opened);
+  ASSERT_EQ(r.status, 0);
+  EXPECT_EQ(r.printed,
+            "=== Primary (Tranditional Sonar): 2 sounds\n"
+            "Depth: from   3.0 m to   6.1 m; 0 depth count = 0\n"
+            "Speed: from   0.2 to   2.2\n");
+  const json_value& shown = opened["summary"][0]["shown"];
+  EXPECT_EQ(shown["min_depth_m"].text, "3.0");
+  EXPECT_EQ(shown["max_depth_m"].text, "6.1");
+  EXPECT_EQ(shown["min_speed"].text, "0.2");
+  EXPECT_EQ(shown["max_speed"].text, "2.2");
+}
+
 // What the page learns of a copy before it reads the log again: the
 // tool's name and bounds, and the estimate from the profile that page_open
 // kept, which at a bucket per frame is the plan.

@@ -267,6 +267,9 @@ std::string damage_json() {
                        {"places", json::array(places)}});
 }
 
+// A figure as the summary prints it, for the page to show as it stands.
+std::string figure_json(float value) { return json::quoted(summary_figure(value).text); }
+
 // The summary's numbers, as the tool prints them, with each channel's
 // frames and time from the profile.
 std::string summary_json(const channel_stats_table& report) {
@@ -286,6 +289,10 @@ std::string summary_json(const channel_stats_table& report) {
          {"zero_depth_count", json::number(s.zero_depth_count)},
          {"min_speed", json::number(s.min_speed)},
          {"max_speed", json::number(s.max_speed)},
+         {"shown", json::object({{"min_depth_m", figure_json(feet_to_meters(s.min_depth))},
+                                 {"max_depth_m", figure_json(feet_to_meters(s.max_depth))},
+                                 {"min_speed", figure_json(s.min_speed)},
+                                 {"max_speed", figure_json(s.max_speed)}})},
          {"frames", profiled ? json::number(double(c.frames)) : "null"},
          {"first_ms", profiled ? json::number(c.buckets[0].first_time_ms) : "null"},
          {"last_ms", profiled ? json::number(c.buckets[c.bucket_count - 1].last_time_ms) : "null"}}));

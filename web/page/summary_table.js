@@ -5,8 +5,9 @@
 "use strict";
 
 // `rows`: the library's summary, [{channel, name, sounds, dropped,
-// min_depth_m, max_depth_m, zero_depth_count, min_speed, max_speed, frames,
-// first_ms, last_ms}] in the order the tool reports the channels.
+// min_depth_m, max_depth_m, zero_depth_count, min_speed, max_speed, shown,
+// frames, first_ms, last_ms}] in the order the tool reports the channels;
+// `shown` holds the depths and speeds as the tool prints them.
 function fill_summary_table(tbody, rows) {
   tbody.replaceChildren();
   for (const row of rows) {
@@ -22,13 +23,12 @@ function fill_summary_table(tbody, rows) {
       name.append(mark);
     }
     tr.append(name);
-    const one_decimal = (value) => value.toFixed(1);
+    const shown = row.shown;
     for (const value of [profiled ? format_count(row.frames) : "—",
                          profiled ? format_clock(row.first_ms) : "—",
                          profiled ? format_clock(row.last_ms) : "—",
-                         String(row.sounds), one_decimal(row.min_depth_m), one_decimal(row.max_depth_m),
-                         String(row.zero_depth_count), one_decimal(row.min_speed),
-                         one_decimal(row.max_speed)]) {
+                         String(row.sounds), shown.min_depth_m, shown.max_depth_m,
+                         String(row.zero_depth_count), shown.min_speed, shown.max_speed]) {
       const td = document.createElement("td");
       td.textContent = value;
       tr.append(td);

@@ -965,12 +965,21 @@ async function check_table(page, log) {
     const expected = f ? [f.frames.toLocaleString("en-US"), clock(f.first_ms), clock(f.last_ms)]
                        : ["—", "—", "—"];
     assert.deepStrictEqual(row.slice(1, 4), expected, row[0] + ": frames and time");
-    const n = summary[i];
-    assert.deepStrictEqual([row[0], ...row.slice(4)],
-                           [n.name, String(n.sounds), n.min_depth_m.toFixed(1), n.max_depth_m.toFixed(1),
-                            String(n.zero_depth_count), n.min_speed.toFixed(1), n.max_speed.toFixed(1)],
-                           "row " + i + " figures");
+    assert.strictEqual(row[0], summary[i].name, "row " + i + " name");
+    assert.deepStrictEqual(row.slice(4), printed_figures(text, row[0]), "row " + i + " figures");
   });
+}
+
+// A channel's sounds, depths, zero count and speeds as the tool printed
+// them in its report.
+function printed_figures(text, name) {
+  const lines = text.split("\n");
+  const at = lines.indexOf(lines.find((line) => line.startsWith("=== " + name + ": ")));
+  assert.ok(at >= 0, name + " in the report");
+  const sounds = /: (\d+) sounds/.exec(lines[at])[1];
+  const depth = /^Depth: from +(\S+) m to +(\S+) m; 0 depth count = (\d+)$/.exec(lines[at + 1]);
+  const speed = /^Speed: from +(\S+) to +(\S+)$/.exec(lines[at + 2]);
+  return [sounds, depth[1], depth[2], depth[3], speed[1], speed[2]];
 }
 
 // Every channel is drawn against the time since the log's start: in a log
