@@ -194,12 +194,12 @@ static walk_step damage_from(frame_walk& w, std::uint64_t from) {
   return walk_step::damage;
 }
 
-// Judges the start of the log: it gives its frames' positions when its
-// first header gives its own, or when a chain starts in the first MiB after
-// it; the bytes before such a chain are damage. Otherwise the log is walked
-// by packet_size alone. Here a chain of two headers is not enough: bytes
-// that hold no frames (a hand-built log, any other file) hold such a pair
-// by chance now and then, and would be taken for frames; a third header
+// Judges the start of the log: it gives its frames' positions when its first
+// header gives its own, or when a chain starts at it or in the first MiB
+// after it; the bytes before such a chain are damage. Otherwise the log is
+// walked by packet_size alone. Here a chain of two headers is not enough:
+// bytes that hold no frames (a hand-built log, any other file) hold such a
+// pair by chance now and then, and would be taken for frames; a third header
 // that follows them (or the file's end after them) makes it a log's.
 static bool start_is_damaged(frame_walk& w) {
   w.started = true;
@@ -210,6 +210,12 @@ static bool start_is_damaged(frame_walk& w) {
     return false;
   }
   read_window(w, START_SEARCH_BYTES + MAX_CHAIN_SIZE);
+  // Frames cut out of a longer log give their places in it: they chain
+  // from the first header on, and none of them is damage.
+  if (chain_starts_at_next(w, true)) {
+    w.locates = true;
+    return false;
+  }
   unsigned char* start = w.next;
   std::uint64_t start_position = w.next_position;
   if (skip_to_chain(w, true, start_position + START_SEARCH_BYTES)) {

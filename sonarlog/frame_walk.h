@@ -9,13 +9,13 @@
 // Recorders write each frame's own position into its header (frame_offset),
 // so each header tells where the next one stands: its frame_offset + 144 +
 // its packet_size. In a log that keeps to that (one whose header at the
-// walk's start gives that position, or in whose first MiB a chain of two
-// such headers starts), a header that does not follow the frame before it
-// is damage: the walk skips to the next place where a chain starts (or to
-// a last frame that gives its own position and ends with the file) and
-// tells the pass what it skipped. Every whole frame after the damage is
-// found, byte for byte. A log whose offsets mean nothing is walked by
-// packet_size alone, as it always was.
+// walk's start gives that position, or from whose first header or in whose
+// first MiB a chain of such headers starts), a header that does not follow
+// the frame before it is damage: the walk skips to the next place where a
+// chain starts (or to a last frame that gives its own position and ends with
+// the file) and tells the pass what it skipped. Every whole frame after the
+// damage is found, byte for byte. A log whose offsets mean nothing is walked
+// by packet_size alone, as it always was.
 #pragma once
 
 #include <cstddef>

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 
+#include "sonarlog/byte_order.h"
 #include "support/log_builder.h"
 #include "support/streams.h"
 
@@ -211,6 +212,15 @@ bytes removed(bytes log, std::size_t from, std::size_t count) {
   return log;
 }
 
+// The log with every frame's position field moved on by `by`, as in frames
+// cut out of a longer log.
+bytes shifted(bytes log, std::uint32_t by) {
+  for (std::size_t at = FILE_HEADER_SIZE; at + FRAME_HEADER_SIZE <= log.size();
+       at += FRAME_HEADER_SIZE + load_u16le(log.data() + at + frame_field::PACKET_SIZE))
+    store_u32le(log.data() + at, load_u32le(log.data() + at) + by);
+  return log;
+}
+
 // Bytes that are no frame, the same on every run.
 bytes noise(std::size_t count) {
   bytes b(count);
@@ -237,6 +247,9 @@ TEST(frame_walk, skips_damage_to_the_next_chain) {
     std::string walked;
   } cases[] = {
       {"no damage", log, all + "end"},
+      {"frames cut out of a longer log", shifted(log, 1000000), all + "end"},
+      {"the same with its first header zeroed", zeroed(shifted(log, 1000000), 8, 144),
+       "skip 244@8 1@252 2@496 3@740 4@984 5@1228 6@1472 7@1716 end"},
       // Frames 2 and 3 are lost; 1 keeps the zeros in its data.
       {"zeros over two headers", zeroed(log, 450, 300),
        "0@8 1@252 skip 488@496 4@984 5@1228 6@1472 7@1716 end"},
