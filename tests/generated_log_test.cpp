@@ -21,6 +21,7 @@
 #include "support/streams.h"
 #include "tools/copy_check.h"
 #include "tools/log_generator.h"
+#include "tools/newer_log_generator.h"
 
 namespace logtrim {
 namespace {
@@ -29,7 +30,7 @@ using test::bytes;
 using test::fingerprint;
 using test::generate;
 
-constexpr std::uint64_t GOLDEN_FINGERPRINT = 0x53198ba550eda4ac;
+constexpr std::uint64_t GOLDEN_FINGERPRINT = 0xa543d65eb47bd43a;
 
 
 
@@ -70,6 +71,9 @@ TEST(generated_log, recorded_values_are_what_recorders_write) {
   std::size_t position = FILE_HEADER_SIZE;
   bytes previous;
   int zero_depths = 0;
+  int clock_ahead = 0;
+  std::map<std::uint16_t, bytes> fixed_bytes;
+  std::set<std::pair<std::uint16_t, std::uint16_t>> flags_seen;
   namespace r = recorded_field;
   for (std::size_t i = 0; i < frames.size(); ++i) {
     SCOPED_TRACE(i);
@@ -117,8 +121,11 @@ TEST(generated_log, recorded_values_are_what_recorders_write) {
     EXPECT_NEAR(longitude, 10, 0.05);
     EXPECT_NEAR(latitude, 45, 0.05);
 
-    // The unit's clock is the time of offset 140.
-    EXPECT_EQ(u32_at(header, r::UNIT_CLOCK), h.time_ms);
+    // The unit's clock is the time of offset 140, now and then 1 to 10 ms
+    // ahead of it.
+    std::uint32_t ahead = u32_at(header, r::UNIT_CLOCK) - h.time_ms;
+    EXPECT_LE(ahead, 10u);
+    if (ahead > 0) ++clock_ahead;
     if (!previous.empty()) {
       // Interleaved in time order, a few milliseconds apart at most within
       // a ping and 80 between pings.
@@ -133,12 +140,65 @@ TEST(generated_log, recorded_values_are_what_recorders_write) {
       EXPECT_LE(std::abs(i32_at(header, r::NORTHING) - i32_at(previous, r::NORTHING)), 2);
     }
 
-    // Everything the list above does not name is zero.
-    for (auto [from, to] : {std::pair{48, 53}, {54, 60}, {68, 100}, {116, 120}, {124, 128},
-                            {132, 140}})
-      for (int b = from; b < to; ++b) EXPECT_EQ(header[static_cast<std::size_t>(b)], 0) << b;
+    // The fields the tool never reads but must copy as they are hold data,
+    // as in real frames, so that a copy that zeroes or overwrites them
+    // shows: bytes fixed per channel, per log, or drawn from a small range.
+    bool traditional = h.channel == 0 || h.channel == 1;
+    auto fixed = fixed_bytes.try_emplace(h.channel, header.begin() + r::UNKNOWN_48,
+                                         header.begin() + r::UNKNOWN_48 + 4).first;
+    EXPECT_TRUE(std::equal(fixed->second.begin(), fixed->second.end(),
+                           header.begin() + r::UNKNOWN_48)) << "fixed per channel";
+    EXPECT_EQ(header[r::UNKNOWN_50], 4);
+    EXPECT_TRUE(header[r::UNKNOWN_51] >= 16 && header[r::UNKNOWN_51] <= 63);
+    std::uint16_t unknown_48 = load_u16le(header.data() + r::UNKNOWN_48);
+    EXPECT_TRUE(unknown_48 >= 8 && unknown_48 <= 79) << unknown_48;
+    EXPECT_TRUE(header[r::UNKNOWN_54] >= 41 && header[r::UNKNOWN_54] <= 51);
+    EXPECT_EQ(header[r::UNKNOWN_56], 160);
+    if (traditional) {
+      EXPECT_TRUE(header[r::UNKNOWN_72] >= 68 && header[r::UNKNOWN_72] <= 73);
+    } else {
+      EXPECT_EQ(header[r::UNKNOWN_72], 100);
+    }
+    EXPECT_EQ(bytes(header.begin() + r::UNKNOWN_76, header.begin() + r::UNKNOWN_76 + 4),
+              (bytes{0, 1, 1, 0}));
+    for (std::size_t k = 0; k < 4; ++k)
+      EXPECT_EQ(f32_at(header, r::NO_READINGS + 4 * k), -1.0f) << k;
+    // Through water: the speed over ground and a current of -0.4 to 0.4
+    // knots, in whole tenths.
+    float water_speed = f32_at(header, r::WATER_SPEED);
+    EXPECT_EQ(water_speed, static_cast<float>(std::lround(water_speed * 10) / 10.0));
+    EXPECT_LE(std::fabs(water_speed - h.speed), 0.46) << water_speed;
+    float altitude = f32_at(header, r::ALTITUDE);
+    EXPECT_TRUE(altitude >= -54.5 && altitude <= -3.5) << altitude;
+    std::uint16_t flags = load_u16le(header.data() + r::FLAGS);
+    flags_seen.insert({h.channel, flags});
+    EXPECT_TRUE(traditional ? flags == 12 || flags == 542 : flags == 8 || flags == 12) << flags;
+    EXPECT_EQ(bytes(header.begin() + r::UNKNOWN_136, header.begin() + r::UNKNOWN_136 + 4),
+              (bytes{1, 6, 20, 2}));
+    // Real frames hold 0 in the rest.
+    for (auto [from, to] : {std::pair<std::size_t, std::size_t>{52, 53}, {55, 56}, {57, 60},
+                            {68, 72}, {73, 76}, {96, 100}, {134, 136}})
+      for (std::size_t b = from; b < to; ++b) EXPECT_EQ(header[b], 0) << b;
+    if (i == 0) {
+      // Exactly, for this seed.
+      EXPECT_EQ(bytes(header.begin() + 48, header.begin() + 60),
+                (bytes{0x0c, 0, 4, 0x3e, 0, 0, 0x2a, 0, 0xa0, 0, 0, 0}));
+      EXPECT_EQ(header[r::UNKNOWN_72], 0x46);
+      EXPECT_EQ(water_speed, 4.4f);
+      EXPECT_EQ(altitude, -12.74f);
+      EXPECT_EQ(flags, 12);
+    }
+    // From one ping to the next the altitude moves by a few hundredths.
+    if (!previous.empty()) {
+      EXPECT_LE(std::fabs(altitude - f32_at(previous, r::ALTITUDE)), 0.0301);
+    }
     previous = header;
   }
+  // Now and then another value of the flags on every channel.
+  EXPECT_EQ(flags_seen.size(), 2 * size_and_frequency.size());
+  // The unit's clock 1 to 10 ms ahead of the time in about 1 frame of 15.
+  EXPECT_GT(clock_ahead, static_cast<int>(frames.size()) / 25);
+  EXPECT_LT(clock_ahead, static_cast<int>(frames.size()) / 10);
   for (std::uint16_t side_scan : {3, 4, 5})
     for (std::uint16_t other : {0, 1, 2, 8})
       EXPECT_GT(size_and_frequency[side_scan].first, size_and_frequency[other].first);
@@ -547,6 +607,33 @@ TEST(generated_log, check_copy_finds_each_wrong_newer_field) {
          store_u32le(h + n::FRAME_INDEX, 7);
        },
        "the index does not count from the channel's first kept frame"},
+      // Fields the tool never reads, zeroed by a copy that writes a header
+      // of its own instead of the one it read.
+      {"unknown bytes of channel 7 zeroed", 2, 7, 1,
+       [](unsigned char* h, const unsigned char*, const unsigned char*) {
+         std::memset(h + newer_recorded_field::UNKNOWN_28, 0, 12);
+       },
+       "header byte 28, copied as it is, differs"},
+      {"the speed through water zeroed", 1, 0, 2,
+       [](unsigned char* h, const unsigned char*, const unsigned char*) {
+         std::memset(h + n::WATER_SPEED, 0, 4);
+       },
+       "header byte 100, copied as it is, differs"},
+      {"bytes 108 to 123 zeroed", 2, 5, 1,
+       [](unsigned char* h, const unsigned char*, const unsigned char*) {
+         std::memset(h + n::ALTITUDE, 0, 16);
+       },
+       "header byte 108, copied as it is, differs"},
+      {"the flags and the bytes after them zeroed", 2, 2, 2,
+       [](unsigned char* h, const unsigned char*, const unsigned char*) {
+         std::memset(h + n::FLAGS, 0, 8);
+       },
+       "header byte 116, copied as it is, differs"},
+      {"a slot of no reading zeroed", 2, 8, 1,
+       [](unsigned char* h, const unsigned char*, const unsigned char*) {
+         std::memset(h + newer_recorded_field::NO_READINGS + 4, 0, 4);
+       },
+       "header byte 70, copied as it is, differs"},
   };
   for (std::uint16_t version : {1, 2}) {
     bytes log = newer_log(version);
@@ -570,6 +657,44 @@ TEST(generated_log, check_copy_finds_each_wrong_newer_field) {
       EXPECT_EQ(checked(log, faulty, selection, report),
                 "frame " + std::to_string(i) + " at " + std::to_string(frames[i].position) +
                     " of the copy: " + c.fault);
+    }
+  }
+}
+
+// An older-format copy that zeroes one of the fields the tool never reads
+// but must copy as they are, in a whole copy and in a cut from the middle:
+// check_copy finds it at that frame. The generated log fills every one of
+// them, as real logs do.
+TEST(generated_log, check_copy_finds_an_older_field_zeroed) {
+  bytes log = generate({.size = 1 << 20, .seed = 7, .channels = {0, 1, 2, 5}});
+  namespace r = recorded_field;
+  struct field {
+    std::size_t offset, size;
+  } fields[] = {{r::UNKNOWN_48, 4},  {r::UNKNOWN_54, 1},  {r::UNKNOWN_56, 1},
+                {r::UNIT_CLOCK, 4},  {r::UNKNOWN_72, 1},  {r::UNKNOWN_76 + 1, 2},
+                {r::NO_READINGS, 16}, {r::WATER_SPEED, 4}, {r::ALTITUDE, 4},
+                {r::FLAGS, 2},       {r::UNKNOWN_136, 4}};
+  for (copy_selection selection : {copy_selection{}, copy_selection{true, 3000, 8000}}) {
+    SCOPED_TRACE(selection.by_time ? "middle" : "whole");
+    bytes copy = cut(log, selection.by_time ? time_span(selection.from_ms, selection.to_ms)
+                                            : WHOLE_BY_INDEX).copy;
+    copy_report report;
+    ASSERT_EQ(checked(log, copy, selection, report), "");
+    std::vector<frame_header> frames = test::decode_frames(copy);
+    ASSERT_GT(frames.size(), 100u);
+    for (std::size_t k = 0; k < std::size(fields); ++k) {
+      SCOPED_TRACE(fields[k].offset);
+      // A frame further on for each field, of each channel in turn.
+      std::size_t nth = 10 + 7 * k;
+      std::size_t position = FILE_HEADER_SIZE;
+      for (std::size_t i = 0; i < nth; ++i) position += FRAME_HEADER_SIZE + frames[i].packet_size;
+      bytes faulty = copy;
+      unsigned char* at = faulty.data() + position + fields[k].offset;
+      ASSERT_TRUE(std::any_of(at, at + fields[k].size, [](unsigned char b) { return b != 0; }));
+      std::memset(at, 0, fields[k].size);
+      EXPECT_EQ(checked(log, faulty, selection, report),
+                "frame " + std::to_string(nth) + " at " + std::to_string(position) +
+                    " of the copy: a header byte that is copied as it is differs");
     }
   }
 }

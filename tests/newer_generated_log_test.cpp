@@ -16,6 +16,7 @@
 #include "support/streams.h"
 #include "support/temp_files.h"
 #include "tools/log_generator.h"
+#include "tools/newer_log_generator.h"
 
 namespace logtrim {
 namespace {
@@ -25,7 +26,7 @@ using test::fingerprint;
 using test::generate;
 using test::newer_frame;
 
-constexpr std::uint64_t GOLDEN_FINGERPRINT = 0xb7904f9a38514c78;
+constexpr std::uint64_t GOLDEN_FINGERPRINT = 0x54cb7a1fa3858f29;
 
 
 
@@ -76,6 +77,60 @@ TEST(newer_generated_log, is_laid_out_as_recorders_write_it) {
     }
 
     fields ping = at(log, frames[i - i % 5]);  // the cycle's channel 0
+    // The fields the tool never reads but must copy as they are hold data,
+    // as in real frames, so that a copy that zeroes or overwrites them
+    // shows. Bytes 28..35 are fixed per channel (7 and 8 carry 0's), 56
+    // and 57 per cycle on 0, 7 and 8; the altitude is the cycle's.
+    namespace e = newer_recorded_field;
+    bool late = f.channel == 2 || f.channel == 5;
+    auto span = [&](const newer_frame& g, std::size_t from, std::size_t to) {
+      return bytes(log.begin() + static_cast<std::ptrdiff_t>(g.position + from),
+                   log.begin() + static_cast<std::ptrdiff_t>(g.position + to));
+    };
+    EXPECT_EQ(span(f, 28, 36), span(frames[late ? i % 5 : 0], 28, 36));
+    std::uint16_t unknown_28 = load_u16le(h.h + e::UNKNOWN_28);
+    EXPECT_TRUE(unknown_28 >= 8 && unknown_28 <= 79) << unknown_28;
+    EXPECT_EQ(h.h[e::UNKNOWN_30], 4);
+    EXPECT_TRUE(h.h[e::UNKNOWN_31] >= 16 && h.h[e::UNKNOWN_31] <= 63);
+    EXPECT_EQ(h.h[e::UNKNOWN_33], late ? 4 : 8);
+    std::uint16_t unknown_34 = load_u16le(h.h + e::UNKNOWN_34);
+    EXPECT_TRUE(unknown_34 >= 100 && unknown_34 <= 499) << unknown_34;
+    if (late) {
+      EXPECT_EQ(span(f, 56, 58), (bytes{51, 0}));
+    } else {
+      EXPECT_EQ(span(f, 56, 58), span(frames[i - i % 5], 56, 58));
+      EXPECT_TRUE(h.h[e::UNKNOWN_56] >= 85 && h.h[e::UNKNOWN_56] <= 95);
+      EXPECT_TRUE(h.h[e::UNKNOWN_57] >= 141 && h.h[e::UNKNOWN_57] <= 157);
+    }
+    EXPECT_EQ(h.h[e::UNKNOWN_61], late ? 1 : 0);
+    EXPECT_EQ(load_u16le(h.h + e::UNKNOWN_62), late ? 1 : 500);
+    for (std::size_t k = 0; k < 4; ++k) EXPECT_EQ(h.f32(e::NO_READINGS + 4 * k), -1.0f) << k;
+    // Through water: the speed over ground and a current of -0.4 to 0.4
+    // knots, in whole tenths.
+    float water_speed = h.f32(n::WATER_SPEED);
+    EXPECT_EQ(water_speed, static_cast<float>(std::lround(water_speed * 10) / 10.0));
+    EXPECT_LE(std::fabs(water_speed - h.f32(n::SPEED)), 0.46) << water_speed;
+    float altitude = h.f32(n::ALTITUDE);
+    EXPECT_TRUE(altitude >= -54.5 && altitude <= -3.5) << altitude;
+    EXPECT_EQ(altitude, ping.f32(n::ALTITUDE));
+    if (i >= 5) {
+      EXPECT_LE(std::fabs(altitude - at(log, frames[i - 5]).f32(n::ALTITUDE)), 0.0301);
+    }
+    const std::uint16_t FLAGS[] = {702, 702, 702, 694, 950};
+    EXPECT_EQ(load_u16le(h.h + n::FLAGS), FLAGS[i % 5]);
+    EXPECT_EQ(load_u16le(h.h + e::UNKNOWN_120), 3);
+    EXPECT_EQ(load_u16le(h.h + e::UNKNOWN_122), 4);
+    // Real frames hold 0 in the rest.
+    for (auto [from, to] : {std::pair<std::size_t, std::size_t>{29, 30}, {32, 33}, {36, 40},
+                            {54, 56}, {58, 61}, {80, 84}, {118, 120}})
+      for (std::size_t b = from; b < to; ++b) EXPECT_EQ(log[f.position + b], 0) << b;
+    if (i == 0) {
+      // Exactly, for this seed.
+      EXPECT_EQ(span(f, 28, 40), (bytes{0x24, 0, 4, 0x29, 0, 8, 0xd3, 0, 0, 0, 0, 0}));
+      EXPECT_EQ(span(f, 56, 58), (bytes{0x5d, 0x90}));
+      EXPECT_EQ(water_speed, 4.4f);
+      EXPECT_EQ(altitude, -5.74f);
+    }
     float depth = ping.f32(n::WATER_DEPTH);
     if (f.channel == 2 || f.channel == 5) {
       EXPECT_EQ(h.f32(n::WATER_DEPTH), 0.0f);

@@ -39,8 +39,9 @@ struct generator_settings {
   /// format only: the newer's cycle keeps the channels in step.
   bool lockstep = false;
   /// The unit's clock (offset 60) holds the time of offset 140, as an
-  /// older unit records it; with this set, 0xFFFFFFFF, as a unit without a
-  /// clock records it. Older format only.
+  /// older unit records it, but 1 to 10 ms more in about 1 frame of 15;
+  /// with this set, 0xFFFFFFFF, as a unit without a clock records it.
+  /// Older format only.
   bool no_unit_clock = false;
   /// The time of the first ping, in milliseconds; a seeded value when not
   /// given. Times count on past 2^32 modulo 2^32, as a unit's clock does.
@@ -63,18 +64,33 @@ inline constexpr std::uint16_t GENERATED_BLOCK_SIZE = 3200;
 inline constexpr std::uint16_t GENERATED_NEWER_UNKNOWN_6 = 1;
 
 /// Recorded values in the frame header that the tool itself never reads
-/// but viewers show; the generator writes them as recorders do. Offsets in
-/// the 144-byte header. Every other byte it does not name is zero.
+/// but viewers show, and bytes of unknown meaning that real logs fill; the
+/// generator writes them as recorders do (tools/recorder_extras.h), so that
+/// a copy that zeroes or overwrites them shows. Offsets in the 144-byte
+/// header. Every other byte it does not name is zero, as in real frames.
 namespace recorded_field {
 inline constexpr std::size_t UPPER_LIMIT = 40;    // f32, feet: top of the displayed range
 inline constexpr std::size_t LOWER_LIMIT = 44;    // f32, feet: bottom of the displayed range
+inline constexpr std::size_t UNKNOWN_48 = 48;     // u16, fixed per channel, 8 to 79
+inline constexpr std::size_t UNKNOWN_50 = 50;     // u8, 4
+inline constexpr std::size_t UNKNOWN_51 = 51;     // u8, fixed per channel, 16 to 63
 inline constexpr std::size_t FREQUENCY = 53;      // u8 code, fixed per channel, 0 to 10
+inline constexpr std::size_t UNKNOWN_54 = 54;     // u8, 41 to 51 from frame to frame
+inline constexpr std::size_t UNKNOWN_56 = 56;     // u8, 160
 inline constexpr std::size_t UNIT_CLOCK = 60;     // u32: the time at 140, or 0xFFFFFFFF
+inline constexpr std::size_t UNKNOWN_72 = 72;     // u8: 68 to 73 on channels 0 and 1, else 100
+inline constexpr std::size_t UNKNOWN_76 = 76;     // 4 bytes: 0, 1, 1, 0
+inline constexpr std::size_t NO_READINGS = 80;    // 4 x f32, -1.0
 inline constexpr std::size_t TEMPERATURE = 104;   // f32, water temperature in °C
 inline constexpr std::size_t EASTING = 108;       // i32, Mercator metres, MERCATOR_RADIUS
 inline constexpr std::size_t NORTHING = 112;      // i32, Mercator metres, MERCATOR_RADIUS
+inline constexpr std::size_t WATER_SPEED = 116;   // f32, knots through water, in tenths
 inline constexpr std::size_t COURSE = 120;        // f32, radians over ground
+inline constexpr std::size_t ALTITUDE = 124;      // f32, feet, in hundredths, below 0
 inline constexpr std::size_t HEADING = 128;       // f32, radians
+inline constexpr std::size_t FLAGS = 132;         // u16: 12 on channels 0 and 1, else 8;
+                                                  //   in 1 frame of 16, 542 or 12
+inline constexpr std::size_t UNKNOWN_136 = 136;   // 4 bytes per log: 1, 4, 10, 1 or 1, 6, 20, 2
 inline constexpr std::size_t MILLISECONDS = 140;  // u32, the unit's time, never decreasing
 }  // namespace recorded_field
 

@@ -8,6 +8,7 @@
 #include "tools/boat_track.h"
 #include "tools/echo_picture.h"
 #include "tools/plain_math.h"
+#include "tools/recorder_extras.h"
 #include "tools/seeded_random.h"
 
 // Every value is computed as plain_math.h says, so that a seed gives the
@@ -78,6 +79,44 @@ void store_track(unsigned char* h, const boat_state& boat) {
   store_f32le(h + f::HEADING, static_cast<float>(wrapped_angle(boat.course + boat.leeway.value)));
 }
 
+// The flags as real frames hold them: one value per kind of channel.
+std::uint16_t flags_for(std::uint16_t channel) {
+  if (channel == 2) return 694;
+  return sounds_late(channel) ? 950 : 702;
+}
+
+// What a cycle's frames share of the fields below, drawn once per cycle.
+struct cycle_extras {
+  unsigned char unknown_56 = 0;
+  unsigned char unknown_57 = 0;
+};
+
+// The fields that the tool never reads but copies as they are, filled as
+// real frames fill them: see recorder_extras.h and newer_recorded_field.
+void store_extras(unsigned char* h, std::uint16_t channel, std::uint64_t seed,
+                  std::uint16_t per_log, const cycle_extras& cycle, const water_state& water,
+                  double speed_over_ground) {
+  namespace e = newer_recorded_field;
+  namespace f = newer_field;
+  bool late = sounds_late(channel);
+  channel_bytes fixed = channel_bytes_for(seed, channel);
+  store_u16le(h + e::UNKNOWN_28, fixed.wide);
+  h[e::UNKNOWN_30] = 4;
+  h[e::UNKNOWN_31] = fixed.narrow;
+  h[e::UNKNOWN_33] = late ? 4 : 8;
+  store_u16le(h + e::UNKNOWN_34, per_log);
+  h[e::UNKNOWN_56] = late ? 51 : cycle.unknown_56;
+  h[e::UNKNOWN_57] = late ? 0 : cycle.unknown_57;
+  h[e::UNKNOWN_61] = late ? 1 : 0;
+  store_u16le(h + e::UNKNOWN_62, late ? 1 : 500);
+  for (std::size_t k = 0; k < 4; ++k) store_f32le(h + e::NO_READINGS + 4 * k, NO_READING);
+  store_f32le(h + f::WATER_SPEED, speed_through_water(water, speed_over_ground));
+  store_f32le(h + f::ALTITUDE, altitude(water));
+  store_u16le(h + f::FLAGS, flags_for(channel));
+  store_u16le(h + e::UNKNOWN_120, 3);
+  store_u16le(h + e::UNKNOWN_122, 4);
+}
+
 }  // namespace
 
 int write_newer_generated_log(std::FILE* out, const generator_settings& settings,
@@ -87,6 +126,9 @@ int write_newer_generated_log(std::FILE* out, const generator_settings& settings
   random_source echoes{settings.seed ^ 0x6563686f00000000ULL};
   random_source scene_random{settings.seed ^ 0x7363656e65000000ULL};
   random_source clock{settings.seed ^ 0x636c6f636b000000ULL};
+  // A stream of its own, so that the other fields keep the values they
+  // had before these were filled.
+  random_source extras{settings.seed ^ 0x6578747261000000ULL};
 
   unsigned char file_header_bytes[FILE_HEADER_SIZE] = {};
   store_u16le(file_header_bytes + file_field::FORMAT, NEWER_FORMAT);
@@ -105,6 +147,10 @@ int write_newer_generated_log(std::FILE* out, const generator_settings& settings
     start = static_cast<std::int32_t>(*settings.start_time_ms);
   std::int64_t cycle_base = CYCLE_FROM_MS + draw_ms(clock, CYCLE_SPAN_MS);
   std::int64_t late_base = cycle_base + LATE_AFTER_CYCLE_MS + draw_ms(clock, LATE_SPAN_MS);
+
+  water_state water;
+  start_water(water, extras);
+  auto per_log = static_cast<std::uint16_t>(100 + next_random(extras) % 400);
 
   std::vector<cycle_place> places;
   std::vector<std::uint32_t> frame_indices(cycle.size());
@@ -128,7 +174,10 @@ int write_newer_generated_log(std::FILE* out, const generator_settings& settings
       std::int64_t length = cycle_base + draw_ms(clock, CYCLE_JITTER_MS);
       move_boat(boat, static_cast<double>(length) / 1000, sounding, track);
       time += length;
+      move_water(water, extras);
     }
+    cycle_extras shared{static_cast<unsigned char>(85 + next_random(extras) % 11),
+                        static_cast<unsigned char>(141 + next_random(extras) % 17)};
     std::int64_t late_time = time + late_base + draw_ms(clock, LATE_JITTER_MS);
     boat_state late_boat = boat_after(boat, static_cast<double>(late_time - time) / 1000);
     float depth = static_cast<float>(boat.depth.value);
@@ -168,6 +217,8 @@ int write_newer_generated_log(std::FILE* out, const generator_settings& settings
       store_u32le(h + f::PACKET_SIZE, c.packet_size);
       store_f32le(h + f::WATER_DEPTH, late ? 0.0f : recorded_depth);
       store_track(h, late ? late_boat : boat);
+      store_extras(h, c.channel, settings.seed, per_log, shared, water,
+                   (late ? late_boat : boat).speed.value);
       store_u32le(h + f::SOUNDING_TIME, frame_time);
       if (newer_header_has_slots(c.header_size, c.channel)) {
         for (std::size_t k = 0; k < CHANNEL_COUNT; ++k)

@@ -20,7 +20,9 @@
 //   this one included, 0 before its first. Other frames carry none: in a
 //   128-byte header those bytes are sonar data, and a 168-byte header of
 //   another channel (7 or 8 in a version-1 log) has zeros there. Bytes
-//   152..163 are 0.
+//   152..163 are 0, as in every real frame;
+// - the fields that the tool never reads but copies as they are, filled as
+//   real frames fill them (newer_recorded_field below).
 //
 // A cycle is one ping. The down-looking channels 0 and 1 and the channels
 // above 5 other than 9 (7 and 8 ride with channel 0) sound first and share
@@ -37,6 +39,7 @@
 // 124 in every other frame.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <vector>
@@ -44,6 +47,29 @@
 #include "tools/log_generator.h"
 
 namespace logtrim {
+
+/// Fields of a newer-format header that the tool never reads, and bytes of
+/// unknown meaning that real logs fill; the generator writes them as real
+/// frames hold them (tools/recorder_extras.h), so that a copy that zeroes
+/// or overwrites them shows. "Early" channels sound first in a cycle (0, 1,
+/// and 7 and 8, which ride with 0), "late" ones after them (2 to 5, 9).
+namespace newer_recorded_field {
+inline constexpr std::size_t UNKNOWN_28 = 28;   // u16, fixed per channel, 8 to 79
+inline constexpr std::size_t UNKNOWN_30 = 30;   // u8, 4
+inline constexpr std::size_t UNKNOWN_31 = 31;   // u8, fixed per channel, 16 to 63
+inline constexpr std::size_t UNKNOWN_33 = 33;   // u8: 8 early, 4 late
+inline constexpr std::size_t UNKNOWN_34 = 34;   // u16 per log, 100 to 499
+inline constexpr std::size_t UNKNOWN_56 = 56;   // u8 per cycle, 85 to 95 early; 51 late
+inline constexpr std::size_t UNKNOWN_57 = 57;   // u8 per cycle, 141 to 157 early; 0 late
+inline constexpr std::size_t UNKNOWN_61 = 61;   // u8: 0 early, 1 late
+inline constexpr std::size_t UNKNOWN_62 = 62;   // u16: 500 early, 1 late
+inline constexpr std::size_t NO_READINGS = 64;  // 4 x f32, -1.0
+inline constexpr std::size_t UNKNOWN_120 = 120; // u16, 3
+inline constexpr std::size_t UNKNOWN_122 = 122; // u16, 4
+// Speed through water at 100 (knots, in tenths), altitude at 108 (feet, in
+// hundredths, below 0) and the flags at 116 (u16: 694 on channel 2, 950 on
+// side-scan, 702 on the others) are at newer_field's offsets.
+}  // namespace newer_recorded_field
 
 /// Writes a newer-format log of the channels `cycle` to `out`, with the
 /// size, seed, start time and file version of `settings`. Returns 1 on
