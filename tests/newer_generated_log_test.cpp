@@ -26,7 +26,7 @@ using test::fingerprint;
 using test::generate;
 using test::newer_frame;
 
-constexpr std::uint64_t GOLDEN_FINGERPRINT = 0x54cb7a1fa3858f29;
+constexpr std::uint64_t GOLDEN_FINGERPRINT = 0xf22b04ea8d96c660;
 
 
 
@@ -156,11 +156,14 @@ TEST(newer_generated_log, is_laid_out_as_recorders_write_it) {
   }
 }
 
-// Channels 0, 7 and 8 of a cycle share one time, 2 and 5 sound 60 to 210
-// ms more than a cycle later (real: 509 to 577 ms in cycles of 390 ms, 151
-// to 347 in cycles of 208), so the next cycle's 0 steps back before them;
-// each channel's own times never decrease.
-TEST(newer_generated_log, times_step_back_once_per_cycle) {
+// Channels 0, 7 and 8 of a cycle share one time, 2 and 5 sound from 64 ms
+// less to 190 ms more than a cycle later (real: 509 to 577 ms in cycles of
+// 390 ms, 151 to 347 in cycles of 208), so the next cycle's 0 mostly steps
+// back before them, though not in every cycle; each channel's own times
+// never decrease.
+TEST(newer_generated_log, times_step_back_in_most_cycles) {
+  int step_backs = 0;
+  int cycles = 0;
   for (std::uint64_t seed : {1, 2, 3}) {
     SCOPED_TRACE(seed);
     bytes log = generate({.size = 2 << 20, .seed = seed, .format = NEWER_FORMAT});
@@ -182,13 +185,18 @@ TEST(newer_generated_log, times_step_back_once_per_cycle) {
       EXPECT_LE(t[4] - t[3], 14);
       if (i + 10 <= frames.size()) {
         std::int32_t next = at(log, frames[i + 5]).i32(n::SOUNDING_TIME);
-        EXPECT_GE(t[3] - next, 60);
-        EXPECT_LE(t[3] - next, 215);
+        EXPECT_GE(t[3] - next, -64);
+        EXPECT_LE(t[3] - next, 190);
         EXPECT_GE(next - t[0], 200);
         EXPECT_LE(next - t[0], 395);
+        step_backs += t[3] > next;
+        ++cycles;
       }
     }
   }
+  // As in the recordings: most cycles step back, a few do not.
+  EXPECT_GT(step_backs, cycles / 2);
+  EXPECT_LT(step_backs, cycles);
 }
 
 TEST(newer_generated_log, first_times_below_zero_for_some_seeds_or_when_asked) {

@@ -46,12 +46,14 @@ constexpr std::uint64_t START_SPAN_MS = 1200;
 constexpr std::int64_t CYCLE_FROM_MS = 200;
 constexpr std::uint64_t CYCLE_SPAN_MS = 191;
 constexpr std::uint64_t CYCLE_JITTER_MS = 5;
-// The later channels sound a little more than a cycle after the traditional
-// ones (real: 509 to 577 ms in cycles of 390 ms, 151 to 347 ms in cycles of
-// 208 ms), so the next cycle's channel 0 is earlier than them.
-constexpr std::int64_t LATE_AFTER_CYCLE_MS = 60;
+// The later channels sound about a cycle after the traditional ones, from
+// 60 ms less to 190 ms more (real: 509 to 577 ms in cycles of 390 ms, 151 to
+// 347 ms in cycles of 208 ms), so the next cycle's channel 0 is mostly
+// earlier than them, but not in every cycle. The jitter per cycle stays
+// below the shortest cycle, so that each channel's times never decrease.
+constexpr std::int64_t LATE_FROM_CYCLE_MS = -60;
 constexpr std::uint64_t LATE_SPAN_MS = 131;
-constexpr std::uint64_t LATE_JITTER_MS = 21;
+constexpr std::uint64_t LATE_JITTER_MS = 121;
 // Each later channel of a ping sounds up to this long after the one before.
 constexpr std::uint64_t LATE_STEP_SPAN_MS = 15;
 
@@ -146,7 +148,7 @@ int write_newer_generated_log(std::FILE* out, const generator_settings& settings
   if (settings.start_time_ms)
     start = static_cast<std::int32_t>(*settings.start_time_ms);
   std::int64_t cycle_base = CYCLE_FROM_MS + draw_ms(clock, CYCLE_SPAN_MS);
-  std::int64_t late_base = cycle_base + LATE_AFTER_CYCLE_MS + draw_ms(clock, LATE_SPAN_MS);
+  std::int64_t late_base = cycle_base + LATE_FROM_CYCLE_MS + draw_ms(clock, LATE_SPAN_MS);
 
   water_state water;
   start_water(water, extras);

@@ -27,10 +27,11 @@
 // A cycle is one ping. The down-looking channels 0 and 1 and the channels
 // above 5 other than 9 (7 and 8 ride with channel 0) sound first and share
 // one time, depth and position; the down-scan and side-scan channels 2, 3,
-// 4, 5 and 9 sound 60 to 210 ms more than a cycle later, each one up to 14
-// ms after the one before, and record no depth (0.0). A cycle lasts 200 to
-// 394 ms, so the next cycle's first channels carry a time earlier than the
-// previous cycle's later ones, while each channel's own times never
+// 4, 5 and 9 sound from 60 ms less to 190 ms more than a cycle later, each
+// one up to 14 ms after the one before, and record no depth (0.0). A cycle
+// lasts 200 to 394 ms, so the next cycle's first channels mostly carry a
+// time earlier than the previous cycle's later ones (in some logs not in
+// every cycle, as in the recordings), while each channel's own times never
 // decrease. Channel 8 records over 0 to 512 feet, as real frames do.
 // The time at offset 124 counts from about the log's start: a seeded start
 // from -500 to 699 ms (as recorded, sometimes below 0), or the one the
